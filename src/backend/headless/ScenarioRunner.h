@@ -1,0 +1,46 @@
+#pragma once
+// `sotka scenario FILE`: plays a text script against a real play scene on the
+// headless backend and the virtual clock, and prints what it is asked for.
+// The grammar is documented in docs/scenario.md.
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/headless/VirtualLoop.h"
+#include "platform/Scene.h"
+
+namespace sotka {
+
+class ScenarioRunner {
+public:
+    ScenarioRunner(std::filesystem::path gameData, std::ostream& out);
+    ~ScenarioRunner();
+
+    // Runs every line; answers the process exit code (0, or 1 after the
+    // first bad line, which is reported on `err` with its number).
+    int Run(std::istream& script, std::ostream& err);
+
+    Engine& engine() { return *engine_; }
+
+private:
+    using Args = std::vector<std::string>;
+    void Register(const std::string& name, std::size_t argc, std::function<void(const Args&)> handler);
+    void Execute(const Args& words);
+
+    std::filesystem::path gameData_;
+    std::ostream& out_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<VirtualLoop> loop_;
+    struct Command {
+        std::size_t argc;
+        std::function<void(const Args&)> handler;
+    };
+    std::map<std::string, Command> commands_;
+};
+
+}  // namespace sotka

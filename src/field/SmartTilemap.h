@@ -1,0 +1,82 @@
+#pragma once
+// The farm field: 469 hexagonal cells around a centre, kept in spiral order.
+// The field owns its cells (each on a scene object under TilesHolder); a
+// rebuilt field releases the old ones.
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "catalogue/Enums.h"
+#include "field/DBConverter.h"
+#include "field/HexGrid.h"
+#include "field/TileStore.h"
+#include "platform/HexTileLayer.h"
+#include "platform/Scene.h"
+
+namespace sotka {
+
+class SmartTile;
+class ToolsAnimTilemap;
+class SeedShopScript;
+
+class SmartTilemap final : public Component {
+public:
+    static inline SmartTilemap* instance = nullptr;
+    static constexpr int kRings = 13;     // rings 0..12
+    static constexpr int kSandRings = 8;  // rings 0..7 are sand
+
+    IHexTileLayer* MainTilemap = nullptr;
+    IHexTileLayer* BuildingTilemap = nullptr;
+    ToolsAnimTilemap* toolsAnimTilemap = nullptr;
+    SeedShopScript* seedShop = nullptr;
+    SceneObject* TilesHolder = nullptr;
+    Vector3Int Playercoord{};
+    float animtime = 0.5f;
+    TileStore tiles;
+
+    void Awake() override;
+    void OnDestroy() override;
+    void Update(float) override;
+
+    // Lookups need the coordinate in the store; a miss answers null.
+    SmartTile* GetTile(Vector3Int center) const { return tiles.Find(center); }
+    SmartTile* GetPlayerTile() const { return tiles.Find(Playercoord); }
+    std::vector<SmartTile*> GetAllTiles() const;
+    std::vector<SmartTile*> GetAllTiles(TileType type) const;
+    bool HasTile(std::initializer_list<TileType> types) const;
+    bool HasTile(const std::vector<TileType>& types) const;
+    // The first cell of that type, or null with the line "trouble".
+    SmartTile* GetTileFromAll(TileType type) const;
+    std::array<Vector3Int, 6> GetHexCoordinates(Vector3Int center) const { return sotka::GetHexCoordinates(center); }
+    // Cells off the field come back null.
+    std::array<SmartTile*, 6> GetHexNeighbors(Vector3Int center) const;
+    SmartTile* GetRandomNeighbor(Vector3Int center) const;
+    std::vector<SmartTile*> GetNeighborsWithType(Vector3Int center, TileType type) const;
+    std::vector<SmartTile*> GetNeighborsWithType(Vector3Int center, TileType type1, TileType type2) const;
+
+    // The building a part belongs to: its centre, found from the catalogue
+    // record of the cell's type alone (so it works on inactive cells). A
+    // cell that is no building part gives "Trouble" and (0, 0, 0).
+    Vector3Int GetBuildingCoordinatesByPart(Vector3Int coord) const;
+    SmartTile* GetBuildingByPart(Vector3Int coord) const;
+
+    void PlaceTile(Vector3Int coord, TileType type);
+    // A new field: sand in rings 0..7, rocks in rings 8..12.
+    void GenerateTiles();
+
+    // The field string of the current field, and the field rebuilt from one.
+    std::string GetTilesData() const;
+    TilesByCoord GetTiles() const;
+    void GenerateTilesWithData(std::string_view tilesString);
+
+    // The spiral walk, three components (see SpiralNext).
+    Vector3Int Next(Vector3Int now, int circle, int step) const;
+
+private:
+    void ReplaceStore();
+    SmartTile& MakeCell(Vector3Int position, TileType type);
+};
+
+}  // namespace sotka

@@ -1,0 +1,46 @@
+#pragma once
+// Keyboard and mouse as the game reads them: key-down tests for the keys it
+// uses, the wheel axis and the pointer's screen position. Backends fill an
+// InputState each frame; the scenario runner and tests set it by hand.
+
+#include <array>
+
+namespace sotka {
+
+enum class Key { Space, Escape, Digit1, Digit2, Digit3, Digit4, Count };
+
+struct Vec2 {
+    float x = 0;
+    float y = 0;
+    bool operator==(const Vec2&) const = default;
+};
+
+class IInput {
+public:
+    virtual ~IInput() = default;
+    // True only in the frame in which the key went down.
+    virtual bool GetKeyDown(Key key) const = 0;
+    // Wheel movement of this frame; positive is away from the player.
+    virtual float MouseScrollDelta() const = 0;
+    virtual Vec2 PointerPosition() const = 0;
+};
+
+// Input held as plain data. EndFrame clears the one-frame events.
+class InputState final : public IInput {
+public:
+    bool GetKeyDown(Key key) const override { return keysDown[static_cast<int>(key)]; }
+    float MouseScrollDelta() const override { return scroll; }
+    Vec2 PointerPosition() const override { return pointer; }
+
+    void PressKey(Key key) { keysDown[static_cast<int>(key)] = true; }
+    void EndFrame() {
+        keysDown.fill(false);
+        scroll = 0;
+    }
+
+    std::array<bool, static_cast<int>(Key::Count)> keysDown{};
+    float scroll = 0;
+    Vec2 pointer{};
+};
+
+}  // namespace sotka

@@ -1,0 +1,95 @@
+#include "scenes/PlayScene.h"
+
+#include "catalogue/CatalogueData.h"
+#include "catalogue/CatalogueTables.h"
+#include "catalogue/TilesTable.h"
+#include "field/SmartTilemap.h"
+#include "field/ToolsAnimTilemap.h"
+#include "modes/GameModeManager.h"
+
+namespace sotka {
+
+void LoadCatalogue(SceneObject& holder, const PlaySceneData& data, const std::filesystem::path& root) {
+    ILog& log = holder.engine().log();
+    auto read = [&](const std::string& file, auto&& use) {
+        DataReport rep(log, file);
+        const nlohmann::json doc = ReadJsonFile(root / file, rep);
+        if (!doc.is_null()) use(doc, rep);
+    };
+    auto& crops = holder.AddComponent<CropsTable>();
+    read(data.cropsFile, [&](auto& doc, auto& rep) { crops.Crops = ReadCrops(doc, rep); });
+    auto& tools = holder.AddComponent<ToolsTable>();
+    read(data.toolsFile, [&](auto& doc, auto& rep) { tools.ToolsSO = ReadTools(doc, rep); });
+    auto& buildings = holder.AddComponent<BuildingsTable>();
+    read(data.buildingsFile, [&](auto& doc, auto& rep) { buildings.Buildings = ReadBuildings(doc, rep); });
+    auto& weather = holder.AddComponent<WeatherTable>();
+    read(data.weatherFile, [&](auto& doc, auto& rep) { weather.WeathersSO = ReadWeathers(doc, rep); });
+    auto& tiles = holder.AddComponent<TilesTable>();
+    read(data.tilesFile, [&](auto& doc, auto& rep) { ReadTileGroups(doc, tiles, rep); });
+}
+
+void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, const std::filesystem::path& root) {
+    LoadCatalogue(scene.CreateObject("Catalogue"), data, root);
+
+    auto& mode = scene.CreateObject("GameMode").AddComponent<GameModeManager>();
+    mode.GameMode = data.mode;
+    mode.UnlimitedMoneyCrops = data.UnlimitedMoneyCrops;
+    mode.InfiniteEnergy = data.InfiniteEnergy;
+    mode.UnlimitedSeeds = data.UnlimitedSeeds;
+    mode.ShowTileType = data.ShowTileType;
+    mode.DoNotSave = data.DoNotSave;
+    mode.DisableStrongWind = data.DisableStrongWind;
+    mode.IsBuildingsShopAlwaysOpen = data.IsBuildingsShopAlwaysOpen;
+
+    // The grid: three layers on one geometry, drawn in this order.
+    SceneObject& grid = scene.CreateObject("Grid");
+    auto makeLayer = [&](const char* name, int order) -> HexTilemap& {
+        auto& layer = grid.CreateChild(name).AddComponent<HexTilemap>();
+        layer.layer.geometry_.cellWidth = data.cellWidth;
+        layer.sortingOrder = order;
+        return layer;
+    };
+    HexTilemap& main = makeLayer("MainTilemap", 0);
+    HexTilemap& preview = makeLayer("BuildingTilemap", 1);
+    HexTilemap& anim = makeLayer("ToolsAnimTilemap", 2);
+    auto& tools = anim.gameObject().AddComponent<ToolsAnimTilemap>();
+    tools.AnimationsTilemap = &anim.layer;
+    tools.hoeAnimation = data.hoeAnimation;
+    tools.watercanAnimation = data.watercanAnimation;
+    tools.animationTime = data.animationTime;
+
+    SceneObject& fieldObject = grid.CreateChild("Field");
+    auto& field = fieldObject.AddComponent<SmartTilemap>();
+    field.MainTilemap = &main.layer;
+    field.BuildingTilemap = &preview.layer;
+    field.toolsAnimTilemap = &tools;
+    field.TilesHolder = &fieldObject.CreateChild("TilesHolder");
+    field.animtime = data.animtime;
+
+    // The whole field in view: 25 cells across, 25 rows up.
+    engine.mainCamera.centre = {0, 0};
+    const float fieldWidth = 26.0f * data.cellWidth;
+    const float fieldHeight = 25.0f * main.layer.geometry().RowSpacing() + main.layer.geometry().CellHeight();
+    engine.mainCamera.pixelsPerUnit =
+        std::min(engine.mainCamera.screenSize.x / fieldWidth, engine.mainCamera.screenSize.y / fieldHeight);
+
+    // Until the save manager's start-up exists the catalogue is flattened
+    // here, before any cell can ask it.
+    if (TilesTable::instance) TilesTable::instance->CreateDictionary();
+}
+
+void RegisterGameScenes(Engine& engine, std::filesystem::path root) {
+    for (const PlaySceneEntry& e : kPlayScenes) {
+        engine.RegisterScene(e.index, e.name, [root, e](Engine& eng, Scene& scene) {
+            auto data = LoadPlaySceneData(root / e.dataFile, eng.log());
+            PlaySceneData d = data.value_or(PlaySceneData{});
+            if (!data) {
+                d.name = e.name;
+                d.index = e.index;
+            }
+            BuildPlayScene(eng, scene, d, root);
+        });
+    }
+}
+
+}  // namespace sotka

@@ -1,0 +1,35 @@
+#pragma once
+// Authoring of the play scenes: every object and component of a play scene
+// is made here from the scene's data file, for the desktop game and the
+// headless runner alike.
+
+#include <filesystem>
+
+#include "platform/Scene.h"
+#include "scenes/SceneData.h"
+
+namespace sotka {
+
+// The play scenes by index, with the data file each one reads.
+struct PlaySceneEntry {
+    int index;
+    const char* name;
+    const char* dataFile;  // relative to the data folder
+};
+inline constexpr PlaySceneEntry kPlayScenes[] = {
+    {1, "Training", "scenes/training.json"},
+    {2, "RealTime", "scenes/realtime.json"},
+    {3, "FastTime", "scenes/fasttime.json"},
+};
+
+// Builds a play scene into `scene`. Catalogue files that cannot be read are
+// reported in the platform log; the scene is still built.
+void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, const std::filesystem::path& dataRoot);
+
+// Registers every scene of the game with the engine's scene loader.
+void RegisterGameScenes(Engine& engine, std::filesystem::path dataRoot);
+
+// Loads the catalogue tables of a scene from the data folder.
+void LoadCatalogue(SceneObject& holder, const PlaySceneData& data, const std::filesystem::path& dataRoot);
+
+}  // namespace sotka

@@ -1,0 +1,44 @@
+#pragma once
+// A play scene's data file (data/scenes/*.json): its mode and test switches,
+// the catalogue files it loads and the field's timings.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "catalogue/Enums.h"
+#include "platform/Log.h"
+
+namespace sotka {
+
+struct PlaySceneData {
+    std::string name;
+    int index = -1;
+    GameMode mode = GameMode::FakeTime;
+    bool UnlimitedMoneyCrops = false;
+    bool InfiniteEnergy = false;
+    bool UnlimitedSeeds = false;
+    bool ShowTileType = false;
+    bool DoNotSave = false;
+    bool DisableStrongWind = false;
+    bool IsBuildingsShopAlwaysOpen = false;
+
+    // Catalogue files, relative to the data folder.
+    std::string tilesFile = "catalogue/tiles.json";
+    std::string cropsFile = "catalogue/crops.json";
+    std::string toolsFile = "catalogue/tools.json";
+    std::string buildingsFile = "catalogue/buildings.json";
+    std::string weatherFile = "catalogue/weather.json";
+
+    float animtime = 0.5f;
+    float cellWidth = 1.0f;
+    std::string hoeAnimation = "anim/hoe";
+    std::string watercanAnimation = "anim/watercan";
+    float animationTime = 0.4f;
+};
+
+// Reads a scene file; problems are warnings naming the file and key, and a
+// file that cannot be read at all answers nothing.
+std::optional<PlaySceneData> LoadPlaySceneData(const std::filesystem::path& file, ILog& log);
+
+}  // namespace sotka
