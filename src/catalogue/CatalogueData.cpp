@@ -261,8 +261,7 @@ std::vector<Group> ReadGroups(const json& doc, const char* key, bool buildings, 
                     if (TileFields().Read(v[j], t, rep, path + ".tiledatas[" + std::to_string(j) + "]", {"type"}))
                         group.tiledatas.push_back(std::move(t));
                 }
-            } else if (k == "name" || k == "isBuilding" || k == "CropType" || k == "BuildingType" ||
-                       k == "tiledatas") {
+            } else if (k == "name" || k == "isBuilding" || k == "CropType" || k == "BuildingType" || k == "tiledatas") {
                 rep.Problem(path + "." + k, "unreadable value");
             } else {
                 rep.Problem(path + "." + k, "unknown key");

@@ -32,9 +32,7 @@ public:
     static inline CropsTable* instance = nullptr;
     std::vector<CropSO> Crops;
 
-    static const CropSO* CropByType(CropsType type) {
-        return Find(instance->Crops, type, "Нет класса Crop под тип ");
-    }
+    static const CropSO* CropByType(CropsType type) { return Find(instance->Crops, type, "Нет класса Crop под тип "); }
     static bool ContainCrop(CropsType type);
 };
 
@@ -43,9 +41,7 @@ public:
     static inline ToolsTable* instance = nullptr;
     std::vector<ToolSO> ToolsSO;
 
-    static const ToolSO* ToolByType(ToolType type) {
-        return Find(instance->ToolsSO, type, "Нет класса Tool под тип ");
-    }
+    static const ToolSO* ToolByType(ToolType type) { return Find(instance->ToolsSO, type, "Нет класса Tool под тип "); }
 };
 
 class BuildingsTable final : public RecordTable<BuildingsTable, BuildingSO, BuildingType> {

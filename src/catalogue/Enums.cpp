@@ -140,19 +140,13 @@ constexpr EnumEntry<CropsType> kCropsType[] = {
     {CropsType::Peanut, "Peanut"},
 };
 constexpr EnumEntry<ToolType> kToolType[] = {
-    {ToolType::Doublehoe, "Doublehoe"},
-    {ToolType::Unlimitedwatercan, "Unlimitedwatercan"},
-    {ToolType::Weatherometr, "Weatherometr"},
-    {ToolType::Carpetseeder, "Carpetseeder"},
-    {ToolType::Greenscythe, "Greenscythe"},
-    {ToolType::Wetscythe, "Wetscythe"},
+    {ToolType::Doublehoe, "Doublehoe"},       {ToolType::Unlimitedwatercan, "Unlimitedwatercan"},
+    {ToolType::Weatherometr, "Weatherometr"}, {ToolType::Carpetseeder, "Carpetseeder"},
+    {ToolType::Greenscythe, "Greenscythe"},   {ToolType::Wetscythe, "Wetscythe"},
 };
 constexpr EnumEntry<ToolUIType> kToolUIType[] = {
-    {ToolUIType::Hoe, "Hoe"},
-    {ToolUIType::Watercan, "Watercan"},
-    {ToolUIType::Seed, "Seed"},
-    {ToolUIType::Scythe, "Scythe"},
-    {ToolUIType::Calendar, "Calendar"},
+    {ToolUIType::Hoe, "Hoe"},       {ToolUIType::Watercan, "Watercan"}, {ToolUIType::Seed, "Seed"},
+    {ToolUIType::Scythe, "Scythe"}, {ToolUIType::Calendar, "Calendar"},
 };
 constexpr EnumEntry<BuildingType> kBuildingType[] = {
     {BuildingType::None, "None"},
@@ -164,14 +158,10 @@ constexpr EnumEntry<BuildingType> kBuildingType[] = {
     {BuildingType::Tractor, "Tractor"},
 };
 constexpr EnumEntry<HappeningType> kHappeningType[] = {
-    {HappeningType::None, "None"},
-    {HappeningType::Marketplace, "Marketplace"},
-    {HappeningType::Unknown, "Unknown"},
-    {HappeningType::Rain, "Rain"},
-    {HappeningType::Erosion, "Erosion"},
-    {HappeningType::Wind, "Wind"},
-    {HappeningType::Insects, "Insects"},
-    {HappeningType::Love, "Love"},
+    {HappeningType::None, "None"},       {HappeningType::Marketplace, "Marketplace"},
+    {HappeningType::Unknown, "Unknown"}, {HappeningType::Rain, "Rain"},
+    {HappeningType::Erosion, "Erosion"}, {HappeningType::Wind, "Wind"},
+    {HappeningType::Insects, "Insects"}, {HappeningType::Love, "Love"},
 };
 constexpr EnumEntry<GameMode> kGameMode[] = {
     {GameMode::Training, "Training"},
@@ -185,14 +175,9 @@ constexpr EnumEntry<AnimationType> kAnimationType[] = {
     {AnimationType::Watercan, "Watercan"},
 };
 constexpr EnumEntry<Sounds> kSounds[] = {
-    {Sounds::Button, "Button"},
-    {Sounds::NextPage, "NextPage"},
-    {Sounds::ClickOnTile, "ClickOnTile"},
-    {Sounds::Collect, "Collect"},
-    {Sounds::ZeroEnergy, "ZeroEnergy"},
-    {Sounds::Hoed, "Hoed"},
-    {Sounds::Watered, "Watered"},
-    {Sounds::Seeded, "Seeded"},
+    {Sounds::Button, "Button"},   {Sounds::NextPage, "NextPage"},     {Sounds::ClickOnTile, "ClickOnTile"},
+    {Sounds::Collect, "Collect"}, {Sounds::ZeroEnergy, "ZeroEnergy"}, {Sounds::Hoed, "Hoed"},
+    {Sounds::Watered, "Watered"}, {Sounds::Seeded, "Seeded"},
 };
 constexpr EnumEntry<PlayerTool> kPlayerTool[] = {
     {PlayerTool::Hoe, "Hoe"},

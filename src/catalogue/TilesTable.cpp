@@ -42,12 +42,25 @@ void TilesTable::CreateDictionary() {
             list.push_back(t);
         }
     tileDatas = std::move(list);
-    flattened = true;
+    Reindex();
     DictionaryEntrancies = static_cast<std::int32_t>(tileDatas.size());
     missLog_ = &engine().log();
 }
 
+void TilesTable::Reindex() {
+    index_.assign(EnumEntries(TileType{}).size(), -1);
+    for (std::size_t i = tileDatas.size(); i-- > 0;) {
+        const auto v = static_cast<std::size_t>(ToInt(tileDatas[i].type));
+        if (v < index_.size()) index_[v] = static_cast<int>(i);  // walking back, the first one wins
+    }
+    indexedData_ = tileDatas.data();
+    indexedSize_ = tileDatas.size();
+}
+
 const TileData* TilesTable::FindTile(TileType type) {
+    if (indexedData_ != tileDatas.data() || indexedSize_ != tileDatas.size()) Reindex();
+    const auto v = static_cast<std::size_t>(ToInt(type));
+    if (v < index_.size()) return index_[v] < 0 ? nullptr : &tileDatas[static_cast<std::size_t>(index_[v])];
     for (const TileData& t : tileDatas)
         if (t.type == type) return &t;
     return nullptr;

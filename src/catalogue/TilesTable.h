@@ -53,7 +53,6 @@ public:
     static inline TilesTable* instance = nullptr;
     // The flattened catalogue, shared by every lookup for the whole run.
     static inline std::vector<TileData> tileDatas;
-    static inline bool flattened = false;
 
     std::vector<Group> groups;
     std::vector<Group> BuildingGroups;
@@ -79,7 +78,13 @@ public:
     static const TileData* FindTile(TileType type);
 
 private:
+    static void Reindex();
     static ILog* missLog_;
+    // First record of each named type, rebuilt whenever tileDatas changes size
+    // or is flattened again; -1 where a type has none.
+    static inline std::vector<int> index_;
+    static inline const TileData* indexedData_ = nullptr;
+    static inline std::size_t indexedSize_ = 0;
 };
 
 }  // namespace sotka

@@ -1,7 +1,7 @@
 #include "field/DBConverter.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 
 #include "catalogue/Enums.h"
 #include "tiles/SmartTile.h"
@@ -100,7 +100,14 @@ Vector2Int DBConverter::Next(Vector2Int now, int circle, int step, ILog* log) {
 }
 
 std::string DBConverter::FieldToString(const TilesByCoord& tilesDict, ILog* log) {
-    std::map<Vector2Int, const SmartTile*> byCoord;
+    struct Hash {
+        std::size_t operator()(Vector2Int v) const noexcept {
+            return static_cast<std::size_t>(static_cast<std::uint32_t>(v.x)) * 73856093u ^
+                   static_cast<std::size_t>(static_cast<std::uint32_t>(v.y)) * 19349663u;
+        }
+    };
+    std::unordered_map<Vector2Int, const SmartTile*, Hash> byCoord;
+    byCoord.reserve(tilesDict.size());
     for (const auto& [coord, tile] : tilesDict) byCoord.emplace(coord, tile);
     std::string out;
     out.reserve(tilesDict.size() * 2);

@@ -25,9 +25,9 @@ public:
 
     // The switches by name, for the scene data and the scenario runner.
     bool* SwitchByName(std::string_view name);
-    static constexpr const char* kSwitchNames[] = {"UnlimitedMoneyCrops", "InfiniteEnergy",     "UnlimitedSeeds",
-                                                   "ShowTileType",        "DoNotSave",          "DisableStrongWind",
-                                                   "IsBuildingsShopAlwaysOpen"};
+    static constexpr const char* kSwitchNames[] = {
+        "UnlimitedMoneyCrops", "InfiniteEnergy",    "UnlimitedSeeds",           "ShowTileType",
+        "DoNotSave",           "DisableStrongWind", "IsBuildingsShopAlwaysOpen"};
 };
 
 }  // namespace sotka

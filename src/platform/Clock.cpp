@@ -41,8 +41,7 @@ int DaysInMonth(int year, int month) {
 
 std::string FormatDateTime(const LocalDateTime& l) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", l.year, l.month, l.day, l.hour, l.minute,
-                  l.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", l.year, l.month, l.day, l.hour, l.minute, l.second);
     return buf;
 }
 
@@ -50,8 +49,8 @@ std::optional<LocalDateTime> ParseDateTime(std::string_view text) {
     LocalDateTime l;
     char tail = 0;
     const std::string s(text);
-    if (std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &l.year, &l.month, &l.day, &l.hour, &l.minute,
-                    &l.second, &tail) != 6)
+    if (std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &l.year, &l.month, &l.day, &l.hour, &l.minute, &l.second,
+                    &tail) != 6)
         return std::nullopt;
     if (l.month < 1 || l.month > 12 || l.day < 1 || l.day > DaysInMonth(l.year, l.month) || l.hour > 23 ||
         l.minute > 59 || l.second > 60 || l.hour < 0 || l.minute < 0 || l.second < 0)

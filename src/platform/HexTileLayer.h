@@ -38,9 +38,9 @@ using TileGraphic = std::string;
 struct HexGeometry {
     float cellWidth = 1.0f;
 
-    float CellHeight() const;    // point to point
-    float RowSpacing() const;    // vertical distance between row centres
-    Vec2 CellToWorld(Vector3Int cell) const;  // centre of the cell
+    float CellHeight() const;                  // point to point
+    float RowSpacing() const;                  // vertical distance between row centres
+    Vec2 CellToWorld(Vector3Int cell) const;   // centre of the cell
     Vector3Int WorldToCell(Vec2 world) const;  // z is 0 on the field's plane
 };
 

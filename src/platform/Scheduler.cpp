@@ -41,8 +41,8 @@ void Scheduler::DrainReady() {
 void Scheduler::ResumeDue(std::vector<Entry>& list, std::uint64_t orderLimit,
                           const std::function<bool(const Entry&)>& due) {
     for (;;) {
-        auto it = std::find_if(list.begin(), list.end(),
-                               [&](const Entry& e) { return e.order < orderLimit && due(e); });
+        auto it =
+            std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.order < orderLimit && due(e); });
         if (it == list.end()) return;
         Routine::Handle h = it->handle;
         list.erase(it);

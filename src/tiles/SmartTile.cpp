@@ -101,24 +101,36 @@ bool SmartTile::IsBuilding() { return isActive && Row().IsBuilding; }
 
 bool SmartTile::Test(Capability c) {
     switch (c) {
-        case Capability::Hoe: return CanBeHoed();
-        case Capability::Seed: return CanBeSeeded();
-        case Capability::Water: return CanBeWatered();
-        case Capability::Collect: return CanBeCollected();
-        case Capability::NewDay: return CanbeNewDayed();
-        case Capability::Erosion: return CanBeErosioned();
-        case Capability::Click: return CanBeClicked();
-        case Capability::Building: return IsBuilding();
+        case Capability::Hoe:
+            return CanBeHoed();
+        case Capability::Seed:
+            return CanBeSeeded();
+        case Capability::Water:
+            return CanBeWatered();
+        case Capability::Collect:
+            return CanBeCollected();
+        case Capability::NewDay:
+            return CanbeNewDayed();
+        case Capability::Erosion:
+            return CanBeErosioned();
+        case Capability::Click:
+            return CanBeClicked();
+        case Capability::Building:
+            return IsBuilding();
     }
     return false;
 }
 
 bool SmartTile::Test(TileAction a) {
     switch (a) {
-        case TileAction::Hoe: return CanBeHoed();
-        case TileAction::Water: return CanBeWatered();
-        case TileAction::Seed: return CanBeSeeded();
-        case TileAction::Collect: return CanBeCollected();
+        case TileAction::Hoe:
+            return CanBeHoed();
+        case TileAction::Water:
+            return CanBeWatered();
+        case TileAction::Seed:
+            return CanBeSeeded();
+        case TileAction::Collect:
+            return CanBeCollected();
     }
     return false;
 }
@@ -127,25 +139,26 @@ bool SmartTile::Test(TileAction a) {
 
 Routine SmartTile::Reaction(ToolArgs a) {
     switch (a.action) {
-        case TileAction::Hoe: return OnHoed(a.animtime);
-        case TileAction::Water: return OnWatered(a.animtime);
-        case TileAction::Seed: return OnSeeded(a.seed, a.animtime);
-        case TileAction::Collect: return OnCollected(a.greenScythe, a.animtime);
+        case TileAction::Hoe:
+            return OnHoed(a.animtime);
+        case TileAction::Water:
+            return OnWatered(a.animtime);
+        case TileAction::Seed:
+            return OnSeeded(a.seed, a.animtime);
+        case TileAction::Collect:
+            return OnCollected(a.greenScythe, a.animtime);
     }
     return {};
 }
 
-Routine SmartTile::OnHoed(float animtime) {
-    return ToolReaction({TileAction::Hoe, animtime}, HoeWork(animtime), {});
-}
+Routine SmartTile::OnHoed(float animtime) { return ToolReaction({TileAction::Hoe, animtime}, HoeWork(animtime), {}); }
 
 Routine SmartTile::OnWatered(float animtime) {
     return ToolReaction({TileAction::Water, animtime}, WaterWork(animtime), {});
 }
 
 Routine SmartTile::OnSeeded(CropsType seedtype, float animtime) {
-    return ToolReaction({TileAction::Seed, animtime, seedtype}, SeedWork(seedtype, animtime),
-                        SeedMirrorCost(seedtype));
+    return ToolReaction({TileAction::Seed, animtime, seedtype}, SeedWork(seedtype, animtime), SeedMirrorCost(seedtype));
 }
 
 Routine SmartTile::OnCollected(bool isPlayerHaveGreenScythe, float animtime) {

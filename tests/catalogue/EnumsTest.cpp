@@ -34,10 +34,20 @@ TEST(EnumsTest, TileTypesAreNumberedWithoutGapsAndKeepTheirStoredValues) {
         const char* name;
         int value;
     };
-    for (const Fixed f : {Fixed{"Sand", 1}, {"Rocks", 5}, {"Tomato_3", 10}, {"WateredDandelliomSeed", 20},
-                          {"Beautyflowerseed_1", 32}, {"WateredBeautyflowerseed_7", 45}, {"Flycather_1", 52},
-                          {"Biogen_Construction", 61}, {"Freshener_full", 69}, {"Sprinkler_target", 81},
-                          {"SeedDoubler_T3", 91}, {"Tractor_T3", 97}, {"Pumpkin_3", 109}, {"PeanutDead", 116}})
+    for (const Fixed f : {Fixed{"Sand", 1},
+                          {"Rocks", 5},
+                          {"Tomato_3", 10},
+                          {"WateredDandelliomSeed", 20},
+                          {"Beautyflowerseed_1", 32},
+                          {"WateredBeautyflowerseed_7", 45},
+                          {"Flycather_1", 52},
+                          {"Biogen_Construction", 61},
+                          {"Freshener_full", 69},
+                          {"Sprinkler_target", 81},
+                          {"SeedDoubler_T3", 91},
+                          {"Tractor_T3", 97},
+                          {"Pumpkin_3", 109},
+                          {"PeanutDead", 116}})
         EXPECT_EQ(ToInt(*ParseEnum<TileType>(f.name)), f.value) << f.name;
 }
 

@@ -66,7 +66,13 @@ TEST_F(FieldCodecTest, AMissingPositionIsWrittenAsA7AndTheCodeCountIsTheCellCoun
     for (const auto& [coord, tile] : w.field->GetTiles())
         if (!(coord == Vector2Int{0, 1})) six.emplace_back(coord, tile);
     ASSERT_EQ(six.size(), 6u);
-    EXPECT_EQ(DBConverter::FieldToString(six, &w.log()), "AC" "A7" "AC" "AC" "AC" "AC");
+    EXPECT_EQ(DBConverter::FieldToString(six, &w.log()),
+              "AC"
+              "A7"
+              "AC"
+              "AC"
+              "AC"
+              "AC");
 }
 
 TEST_F(FieldCodecTest, ShortAndOddStrings) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <set>
 #include <vector>
 
@@ -38,9 +37,9 @@ TEST(HexGridTest, SpiralVisitsRingsFromTheirUpperRightCounterClockwise) {
     const auto s = Spiral(469);
     EXPECT_EQ(std::vector<Vector3Int>(s.begin(), s.begin() + 7),
               V({{0, 0}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, 0}}));
-    EXPECT_EQ(std::vector<Vector3Int>(s.begin() + 7, s.begin() + 19),
-              V({{1, 2}, {0, 2}, {-1, 2}, {-2, 1}, {-2, 0}, {-2, -1}, {-1, -2}, {0, -2}, {1, -2}, {1, -1},
-                 {2, 0}, {1, 1}}));
+    EXPECT_EQ(
+        std::vector<Vector3Int>(s.begin() + 7, s.begin() + 19),
+        V({{1, 2}, {0, 2}, {-1, 2}, {-2, 1}, {-2, 0}, {-2, -1}, {-1, -2}, {0, -2}, {1, -2}, {1, -1}, {2, 0}, {1, 1}}));
     EXPECT_EQ(s[19], (Vector3Int{1, 3, 0}));
     for (int r = 1; r <= 12; ++r) EXPECT_EQ(HexDistance(s[static_cast<std::size_t>(1 + 3 * r * (r - 1))], {}), r);
     EXPECT_EQ(s[1 + 3 * 12 * 11], (Vector3Int{6, 12, 0}));

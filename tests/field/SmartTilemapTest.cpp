@@ -34,7 +34,8 @@ TEST_F(SmartTilemapTest, ANewFieldIsSandInsideRingSevenAndRocksAround) {
             EXPECT_LE(d, 12);
         }
         EXPECT_TRUE(t->isActive);
-        EXPECT_EQ(w.field->MainTilemap->GetTile(t->GetPosition()), t->type == TileType::Sand ? "test/Sand" : "test/Rocks");
+        EXPECT_EQ(w.field->MainTilemap->GetTile(t->GetPosition()),
+                  t->type == TileType::Sand ? "test/Sand" : "test/Rocks");
     }
     EXPECT_EQ(sand, 169);
     EXPECT_EQ(rocks, 300);

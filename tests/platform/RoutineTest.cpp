@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -41,8 +40,7 @@ TEST_F(RoutineTest, AwaitedChildrenRunToTheirEndInOrderOnTheVirtualClock) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_TRUE(loop.RunUntil([&] { return ref.Done(); }));
     EXPECT_EQ(log, (std::vector<std::string>{"parent start", "child1 start@0.000000", "child1 end@0.500000",
-                                             "child2 start@0.500000", "child2 end@0.750000",
-                                             "parent end@0.750000"}));
+                                             "child2 start@0.500000", "child2 end@0.750000", "parent end@0.750000"}));
 }
 
 TEST_F(RoutineTest, ZeroWaitEndsAtTheNextFrameNotTheSameOne) {

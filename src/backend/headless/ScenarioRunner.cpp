@@ -31,8 +31,8 @@ int ParseInt(const std::string& s) {
 std::string CoordKey(Vector3Int c) { return std::to_string(c.x) + "," + std::to_string(c.y); }
 
 constexpr std::pair<const char*, Capability> kTests[] = {
-    {"hoe", Capability::Hoe},         {"seed", Capability::Seed},       {"water", Capability::Water},
-    {"collect", Capability::Collect}, {"newday", Capability::NewDay},   {"erosion", Capability::Erosion},
+    {"hoe", Capability::Hoe},         {"seed", Capability::Seed},         {"water", Capability::Water},
+    {"collect", Capability::Collect}, {"newday", Capability::NewDay},     {"erosion", Capability::Erosion},
     {"click", Capability::Click},     {"building", Capability::Building},
 };
 

@@ -1,0 +1,109 @@
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/headless/ScenarioRunner.h"
+#include "platform/DataFiles.h"
+
+namespace sotka {
+namespace {
+
+struct Result {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Result Play(const std::string& script) {
+    std::ostringstream out, err;
+    ScenarioRunner runner(GameDataRoot(), out);
+    std::istringstream in(script);
+    const int code = runner.Run(in, err);
+    return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> Lines(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+TEST(ScenarioTest, ANewFieldDumpsAsSandThenRocks) {
+    const Result r = Play("# a new field\n\nfield new\ndump\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto j = nlohmann::ordered_json::parse(Lines(r.out).at(0));
+    std::string expected;
+    for (int i = 0; i < 169; ++i) expected += "AB";
+    for (int i = 0; i < 300; ++i) expected += "AF";
+    EXPECT_EQ(j["field"], expected);
+    ASSERT_EQ(j["cells"].size(), 469u);
+    EXPECT_EQ(j["cells"]["0,0"], "Sand");
+    EXPECT_EQ(j["cells"]["6,12"], "Rocks");
+    EXPECT_EQ(j["cells"].begin().key(), "0,0");  // spiral order
+}
+
+TEST(ScenarioTest, CanAnswersByTheCatalogueAndTheCellRules) {
+    const Result r = Play(
+        "field new\n"
+        "can 0 0 hoe\n"
+        "can 0 0 seed\n"
+        "can 12 0 hoe\n"  // rocks
+        "set 0 0 Soil\n"
+        "can 0 0 seed   # soil takes seeds\n"
+        "can 0 0 water\n"
+        "set 1 1 Strawberry_1\n"
+        "set 2 1 Soil\n"
+        "can 1 1 hoe\n"  // beside waterable soil
+        "set 0 0 Biogen_Construction\n"
+        "can 0 0 building\n"
+        "dump\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7),
+              (std::vector<std::string>{"true", "false", "false", "true", "true", "true", "true"}));
+    const auto j = nlohmann::json::parse(lines[7]);
+    EXPECT_EQ(j["cells"]["1,1"], "Strawberry_1");
+    EXPECT_EQ(j["field"].get<std::string>().substr(0, 2), "BJ");
+}
+
+TEST(ScenarioTest, BadLinesNameTheirNumberAndFail) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"field new\nfly away\n", "line 2: unknown command: fly"},
+        {"field new\ncan 0 0 dig\n", "line 2: unknown test: dig"},
+        {"field new\n\nset 0 0 Gold\n", "line 3: unknown tile type: Gold"},
+        {"field new\nset 0 x Soil\n", "line 2: not an integer: x"},
+        {"field new\ncan 40 40 hoe\n", "line 2: no cell at 40,40"},
+        {"field old\n", "line 1: expected: field new"},
+        {"dump extra\n", "line 1: dump takes 0 argument(s)"},
+    };
+    for (auto [script, message] : cases) {
+        const Result r = Play(script);
+        EXPECT_EQ(r.code, 1) << script;
+        EXPECT_EQ(r.err, std::string(message) + "\n") << script;
+    }
+}
+
+TEST(ScenarioTest, TheExecutableRunsAScriptFile) {
+    const char* bin = SOTKA_BIN;
+    const auto file = std::filesystem::temp_directory_path() / "sotka-scenario-test.txt";
+    std::ofstream(file) << "field new\ncan 0 0 hoe\nbogus\n";
+    const std::string cmd = std::string(bin) + " scenario " + file.string() + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, p)) out += buf;
+    const int status = pclose(p);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(out, "true\nline 3: unknown command: bogus\n");
+    std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace sotka
