@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "catalogue/Enums.h"
+#include "field/HexGrid.h"
 #include "tiles/SmartTile.h"
 
 namespace sotka {
@@ -123,12 +124,7 @@ std::string DBConverter::FieldToString(const TilesByCoord& tilesDict, ILog* log)
             break;
         }
         now = Next(now, circle, step, log);
-        if (circle == 0 || step == 6 * circle - 1) {
-            ++circle;
-            step = 0;
-        } else {
-            ++step;
-        }
+        AdvanceRingStep(circle, step);
     }
     return out;
 }

@@ -25,6 +25,17 @@ int HexDistance(Vector3Int a, Vector3Int b);
 // position off the spiral (z + 1).
 Vector3Int SpiralNext(Vector3Int now, int circle, int step, ILog* log);
 
+// The ring and step of the next position: a ring ends at its last step
+// (the centre is a ring of one).
+inline void AdvanceRingStep(int& circle, int& step) {
+    if (circle == 0 || step == 6 * circle - 1) {
+        ++circle;
+        step = 0;
+    } else {
+        ++step;
+    }
+}
+
 // Walks the spiral from (0, 0, 0), keeping ring and step.
 struct SpiralWalker {
     Vector3Int now{};
@@ -33,12 +44,7 @@ struct SpiralWalker {
 
     void Advance(ILog* log = nullptr) {
         now = SpiralNext(now, circle, step, log);
-        if (circle == 0 || step == 6 * circle - 1) {
-            ++circle;
-            step = 0;
-        } else {
-            ++step;
-        }
+        AdvanceRingStep(circle, step);
     }
 };
 

@@ -2,7 +2,7 @@
 
 namespace sotka {
 
-bool* GameModeManager::SwitchByName(std::string_view name) {
+bool* GameModeData::SwitchByName(std::string_view name) {
     bool* fields[] = {&UnlimitedMoneyCrops, &InfiniteEnergy,    &UnlimitedSeeds,           &ShowTileType,
                       &DoNotSave,           &DisableStrongWind, &IsBuildingsShopAlwaysOpen};
     for (std::size_t i = 0; i < std::size(kSwitchNames); ++i)

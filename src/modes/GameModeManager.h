@@ -2,15 +2,15 @@
 // The play scene's game mode and test switches: scene data, fixed for the
 // life of the scene. Readers read the fields.
 
+#include <string_view>
+
 #include "catalogue/Enums.h"
 #include "platform/Scene.h"
 
 namespace sotka {
 
-class GameModeManager final : public Component {
-public:
-    static inline GameModeManager* instance = nullptr;
-
+// The values a scene's data sets; the manager carries them at run time.
+struct GameModeData {
     bool UnlimitedMoneyCrops = false;
     bool InfiniteEnergy = false;
     bool UnlimitedSeeds = false;
@@ -20,14 +20,19 @@ public:
     bool IsBuildingsShopAlwaysOpen = false;
     sotka::GameMode GameMode = sotka::GameMode::FakeTime;
 
-    void Awake() override { RegisterOrDestroy(this); }
-    void OnDestroy() override { Unregister(this); }
-
-    // The switches by name, for the scene data and the scenario runner.
-    bool* SwitchByName(std::string_view name);
     static constexpr const char* kSwitchNames[] = {
         "UnlimitedMoneyCrops", "InfiniteEnergy",    "UnlimitedSeeds",           "ShowTileType",
         "DoNotSave",           "DisableStrongWind", "IsBuildingsShopAlwaysOpen"};
+    // A switch by its exact name, or null.
+    bool* SwitchByName(std::string_view name);
+};
+
+class GameModeManager final : public Component, public GameModeData {
+public:
+    static inline GameModeManager* instance = nullptr;
+
+    void Awake() override { RegisterOrDestroy(this); }
+    void OnDestroy() override { Unregister(this); }
 };
 
 }  // namespace sotka

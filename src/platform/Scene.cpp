@@ -167,30 +167,26 @@ void Engine::RegisterScene(int index, std::string name, SceneBuilder builder) {
     scenes_.push_back({index, std::move(name), std::move(builder)});
 }
 
-bool Engine::LoadScene(int index) {
+bool Engine::LoadSceneWhere(const std::function<bool(const Registered&)>& match, const std::string& what) {
     for (std::size_t i = 0; i < scenes_.size(); ++i)
-        if (scenes_[i].index == index) {
+        if (match(scenes_[i])) {
             if (inFrame_)
                 pendingLoad_ = i;
             else
                 DoLoad(scenes_[i]);
             return true;
         }
-    log().Error("No scene with index " + std::to_string(index));
+    log().Error("No scene " + what);
     return false;
 }
 
+bool Engine::LoadScene(int index) {
+    return LoadSceneWhere([index](const Registered& r) { return r.index == index; },
+                          "with index " + std::to_string(index));
+}
+
 bool Engine::LoadScene(const std::string& name) {
-    for (std::size_t i = 0; i < scenes_.size(); ++i)
-        if (scenes_[i].name == name) {
-            if (inFrame_)
-                pendingLoad_ = i;
-            else
-                DoLoad(scenes_[i]);
-            return true;
-        }
-    log().Error("No scene named " + name);
-    return false;
+    return LoadSceneWhere([&name](const Registered& r) { return r.name == name; }, "named " + name);
 }
 
 void Engine::DoLoad(const Registered& r) {

@@ -219,6 +219,7 @@ private:
         SceneBuilder builder;
     };
     void ProcessDestroys();
+    bool LoadSceneWhere(const std::function<bool(const Registered&)>& match, const std::string& what);
     void DoLoad(const Registered& r);
     void ForEachComponent(const std::function<void(Component&)>& f);
     static void RemoveObject(SceneObject& object);

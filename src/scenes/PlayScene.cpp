@@ -32,14 +32,7 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     LoadCatalogue(scene.CreateObject("Catalogue"), data, root);
 
     auto& mode = scene.CreateObject("GameMode").AddComponent<GameModeManager>();
-    mode.GameMode = data.mode;
-    mode.UnlimitedMoneyCrops = data.UnlimitedMoneyCrops;
-    mode.InfiniteEnergy = data.InfiniteEnergy;
-    mode.UnlimitedSeeds = data.UnlimitedSeeds;
-    mode.ShowTileType = data.ShowTileType;
-    mode.DoNotSave = data.DoNotSave;
-    mode.DisableStrongWind = data.DisableStrongWind;
-    mode.IsBuildingsShopAlwaysOpen = data.IsBuildingsShopAlwaysOpen;
+    static_cast<GameModeData&>(mode) = data.mode;
 
     // The grid: three layers on one geometry, drawn in this order.
     SceneObject& grid = scene.CreateObject("Grid");

@@ -81,16 +81,10 @@ std::optional<PlaySceneData> LoadPlaySceneData(const std::filesystem::path& file
     ObjectReader top(doc, "", rep);
     top.Text("name", d.name);
     top.Int("index", d.index);
-    top.Enum("GameMode", d.mode);
+    top.Enum("GameMode", d.mode.GameMode);
     if (const json* sw = top.Object("switches")) {
         ObjectReader r(*sw, "switches", rep);
-        r.Bool("UnlimitedMoneyCrops", d.UnlimitedMoneyCrops);
-        r.Bool("InfiniteEnergy", d.InfiniteEnergy);
-        r.Bool("UnlimitedSeeds", d.UnlimitedSeeds);
-        r.Bool("ShowTileType", d.ShowTileType);
-        r.Bool("DoNotSave", d.DoNotSave);
-        r.Bool("DisableStrongWind", d.DisableStrongWind);
-        r.Bool("IsBuildingsShopAlwaysOpen", d.IsBuildingsShopAlwaysOpen);
+        for (const char* name : GameModeData::kSwitchNames) r.Bool(name, *d.mode.SwitchByName(name));
         r.ReportUnknown();
     }
     if (const json* cat = top.Object("catalogue")) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "catalogue/Enums.h"
+#include "modes/GameModeManager.h"
 #include "platform/Log.h"
 
 namespace sotka {
@@ -14,14 +15,7 @@ namespace sotka {
 struct PlaySceneData {
     std::string name;
     int index = -1;
-    GameMode mode = GameMode::FakeTime;
-    bool UnlimitedMoneyCrops = false;
-    bool InfiniteEnergy = false;
-    bool UnlimitedSeeds = false;
-    bool ShowTileType = false;
-    bool DoNotSave = false;
-    bool DisableStrongWind = false;
-    bool IsBuildingsShopAlwaysOpen = false;
+    GameModeData mode;
 
     // Catalogue files, relative to the data folder.
     std::string tilesFile = "catalogue/tiles.json";

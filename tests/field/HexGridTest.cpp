@@ -63,12 +63,7 @@ TEST(HexGridTest, TwoAndThreeComponentWalksAgree) {
             ASSERT_EQ(a.y, b.y);
         }
         now2 = DBConverter::Next(now2, circle, step, nullptr);
-        if (circle == 0 || step == 6 * circle - 1) {
-            ++circle;
-            step = 0;
-        } else {
-            ++step;
-        }
+        AdvanceRingStep(circle, step);
         w3.Advance();
     }
 }

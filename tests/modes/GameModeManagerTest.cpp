@@ -29,10 +29,10 @@ TEST(GameModeManagerTest, SwitchesComeFromTheSceneFileAndBadEntriesAreReported) 
     CapturingLog log;
     auto data = LoadPlaySceneData(file, log);
     ASSERT_TRUE(data);
-    EXPECT_EQ(data->mode, GameMode::Online);
-    EXPECT_TRUE(data->InfiniteEnergy);
-    EXPECT_TRUE(data->DoNotSave);
-    EXPECT_FALSE(data->UnlimitedSeeds);
+    EXPECT_EQ(data->mode.GameMode, GameMode::Online);
+    EXPECT_TRUE(data->mode.InfiniteEnergy);
+    EXPECT_TRUE(data->mode.DoNotSave);
+    EXPECT_FALSE(data->mode.UnlimitedSeeds);
     const std::string f = file.string();
     EXPECT_TRUE(log.Contains(f + ": switches.ShowTileTyp: unknown key"));
     EXPECT_TRUE(log.Contains(f + ": switches.UnlimitedSeeds: expected true or false"));
