@@ -8,12 +8,15 @@
 
 #include "backend/headless/VirtualLoop.h"
 #include "catalogue/TilesTable.h"
+#include "economy/InventoryManager.h"
 #include "field/SmartTilemap.h"
 #include "field/ToolsAnimTilemap.h"
 #include "platform/DataFiles.h"
 #include "platform/Scene.h"
+#include "player/PlayerController.h"
 #include "scenes/PlayScene.h"
 #include "tiles/SmartTile.h"
+#include "ui/AudioManager.h"
 
 namespace sotka::test {
 
@@ -63,9 +66,50 @@ public:
         for (const auto& e : field->tiles) e.tile->type = type;
     }
 
+    // Starts a routine on the field and runs frames until it has ended;
+    // answers the virtual seconds it took.
+    double Run(Routine r) {
+        const double start = engine.Time();
+        RoutineRef ref = field->StartRoutine(std::move(r));
+        if (!loop.RunUntil([&] { return ref.Done(); })) throw std::runtime_error("routine did not end");
+        return engine.Time() - start;
+    }
+    // The effects played since the last call, by sound.
+    std::vector<Sounds> Effects() {
+        auto& rec = static_cast<RecordingAudioDevice&>(engine.audio());
+        std::vector<Sounds> out;
+        for (std::size_t i = effectsSeen_; i < rec.plays.size(); ++i)
+            if (rec.plays[i].source != 0)
+                if (auto s = AudioManager::instance->SoundOfClip(rec.plays[i].clip)) out.push_back(*s);
+        effectsSeen_ = rec.plays.size();
+        return out;
+    }
+    PlayerController& player() { return *PlayerController::instance; }
+    InventoryManager& inventory() { return *InventoryManager::instance; }
+    // Puts the pointer on a cell, as the field sees it from the next frame on.
+    void PointAt(int x, int y) {
+        engine.input().pointer = engine.mainCamera.WorldToScreen(field->MainTilemap->geometry().CellToWorld({x, y, 0}));
+        field->Playercoord = {x, y, 0};
+    }
+    // A left or right click on a cell, run until its sequence has ended;
+    // answers the virtual seconds it took.
+    double ClickCell(int x, int y, PointerButton button = PointerButton::Left) {
+        PointAt(x, y);
+        const double start = engine.Time();
+        engine.input().ClickAt(engine.input().pointer, button);
+        engine.Step(loop.frameLength);
+        if (!loop.RunUntil(
+                [] { return PlayerController::canInteract && PlayerController::instance->RunningRoutines() == 0; }))
+            throw std::runtime_error("click did not end");
+        return engine.Time() - start;
+    }
+
     Engine engine;
     VirtualLoop loop;
     SmartTilemap* field = nullptr;
+
+private:
+    std::size_t effectsSeen_ = 0;
 };
 
 }  // namespace sotka::test

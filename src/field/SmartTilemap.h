@@ -71,6 +71,24 @@ public:
     TilesByCoord GetTiles() const;
     void GenerateTilesWithData(std::string_view tilesString);
 
+    // Player actions on the cell under the pointer (taken when the routine
+    // starts). The names are compared exactly; another name logs "Error here ".
+    bool AvailabilityCheck(const std::string& actionName);
+    Routine ClickTile();
+    Routine HoeTile();
+    Routine WaterTile();
+    Routine SeedTile(CropsType crop);
+    Routine CollectTile();
+    Routine HoeRandomNeighbor(Vector3Int center);
+
+    // The day's end: the event of the day that ended, then growth. Each
+    // walks a copy of the store, one cell reaction at a time, and saves.
+    Routine EndDayEvent(HappeningType happeningType);
+    Routine NewDay();
+    Routine Rain();
+    Routine Erosion();
+    Routine Insects();
+
     // The spiral walk, three components (see SpiralNext).
     Vector3Int Next(Vector3Int now, int circle, int step) const;
 

@@ -4,6 +4,7 @@
 // InputState each frame; the scenario runner and tests set it by hand.
 
 #include <array>
+#include <vector>
 
 namespace sotka {
 
@@ -13,6 +14,14 @@ struct Vec2 {
     float x = 0;
     float y = 0;
     bool operator==(const Vec2&) const = default;
+};
+
+enum class PointerButton { Left, Right, Middle };
+
+struct PointerEvent {
+    PointerButton button;
+    bool down;  // press or release
+    Vec2 position;
 };
 
 class IInput {
@@ -33,14 +42,23 @@ public:
     Vec2 PointerPosition() const override { return pointer; }
 
     void PressKey(Key key) { keysDown[static_cast<int>(key)] = true; }
+    // A press and a release at the pointer's position, in this frame.
+    void ClickAt(Vec2 position, PointerButton button = PointerButton::Left) {
+        pointer = position;
+        pointerEvents.push_back({button, true, position});
+        pointerEvents.push_back({button, false, position});
+    }
     void EndFrame() {
         keysDown.fill(false);
         scroll = 0;
+        pointerEvents.clear();
     }
 
     std::array<bool, static_cast<int>(Key::Count)> keysDown{};
     float scroll = 0;
     Vec2 pointer{};
+    // Presses and releases of this frame, in order.
+    std::vector<PointerEvent> pointerEvents;
 };
 
 }  // namespace sotka

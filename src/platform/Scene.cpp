@@ -8,8 +8,15 @@ namespace sotka {
 
 Engine& Component::engine() const { return object_->engine(); }
 
+Component::~Component() {
+    routines_.clear();
+    if (registryIndex_ >= 0 && object_) object_->engine().Unregister(*this);
+}
+
 RoutineRef Component::StartRoutine(Routine routine) {
     if (!routine.Valid()) return {};
+    // Finished routines go when new ones come, not in every frame.
+    SweepFinishedRoutines();
     RoutineRef ref(routine.DoneFlag());
     // The frame stays where it is when the Routine moves into the list, and
     // the scheduler knows only the frame.
@@ -39,6 +46,8 @@ SceneObject::~SceneObject() {
     children_.clear();
     components_.clear();
 }
+
+void SceneObject::RegisterWithEngine(Component& c) { engine_->Register(c); }
 
 SceneObject& SceneObject::CreateChild(std::string name) {
     children_.push_back(std::make_unique<SceneObject>(*engine_, scene_, std::move(name), this));
@@ -99,19 +108,47 @@ SceneObject* Scene::Find(const std::string& name) const {
 Engine::Engine(Services services)
     : services_(std::move(services)),
       active_(std::make_unique<Scene>(*this, "", -1)),
-      persistent_(std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1)) {}
+      persistent_(std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1)) {
+    // The recording device keeps the engine's time, so songs end on time.
+    if (auto* recording = dynamic_cast<RecordingAudioDevice*>(services_.audio.get()))
+        recording->now = [this] { return Time(); };
+}
 
 Engine::~Engine() {
     active_.reset();
     persistent_.reset();
 }
 
-void Engine::ForEachComponent(const std::function<void(Component&)>& f) {
-    std::vector<Component*> all;
-    for (Scene* s : {persistent_.get(), active_.get()})
-        for (auto& r : s->roots_) r->CollectComponents(all, true);
-    for (Component* c : all)
-        if (c->enabled && !c->gameObject().destroyPending()) f(*c);
+void Engine::Register(Component& c) {
+    if (!c.receivesFrames_) return;
+    if (c.receivesFixedUpdate_) ++fixedUpdaters_;
+    c.registryIndex_ = static_cast<long>(frameComponents_.size());
+    frameComponents_.push_back(&c);
+}
+
+void Engine::Unregister(Component& c) {
+    if (c.receivesFixedUpdate_) --fixedUpdaters_;
+    frameComponents_[static_cast<std::size_t>(c.registryIndex_)] = nullptr;
+    c.registryIndex_ = -1;
+    registryHoles_ = true;
+}
+
+void Engine::CompactRegistry() {
+    if (!registryHoles_) return;
+    std::erase(frameComponents_, nullptr);
+    for (std::size_t i = 0; i < frameComponents_.size(); ++i)
+        frameComponents_[i]->registryIndex_ = static_cast<long>(i);
+    registryHoles_ = false;
+}
+
+template <class F>
+void Engine::ForEachFrameComponent(F&& f) {
+    // Components added meanwhile join from the next pass on.
+    const std::size_t n = frameComponents_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = frameComponents_[i];
+        if (c && c->enabled && !c->gameObject().destroyPending() && c->gameObject().ShownInHierarchy()) f(*c);
+    }
 }
 
 void Engine::Step(double dt) { StepTo(Time() + (dt > 0 ? dt : 0)); }
@@ -123,35 +160,32 @@ void Engine::StepTo(double time) {
     deltaTime_ = static_cast<float>(now - Time());
     scheduler_.BeginFrame(now);
 
-    physicsAccumulator_ += deltaTime_;
+    const bool physics = onPhysics || fixedUpdaters_ > 0 || scheduler_.HasPhysicsWaiters();
+    physicsAccumulator_ = physics ? physicsAccumulator_ + deltaTime_ : 0.0;
     while (fixedDeltaTime > 0 && physicsAccumulator_ >= fixedDeltaTime) {
         physicsAccumulator_ -= fixedDeltaTime;
-        ForEachComponent([](Component& c) {
-            if (c.started_) c.FixedUpdate();
-        });
+        if (fixedUpdaters_ > 0)
+            ForEachFrameComponent([](Component& c) {
+                if (c.started_ && c.receivesFixedUpdate_) c.FixedUpdate();
+            });
         if (onPhysics) onPhysics();
         scheduler_.ResumePhysics();
     }
 
     // Start every component that has not started, then update them all.
-    ForEachComponent([](Component& c) {
+    ForEachFrameComponent([](Component& c) {
         if (!c.started_) {
             c.started_ = true;
             c.Start();
         }
     });
     const float dtf = deltaTime_;
-    ForEachComponent([dtf](Component& c) {
+    ForEachFrameComponent([dtf](Component& c) {
         if (c.started_) c.Update(dtf);
     });
     scheduler_.ResumeFrameWaiters();
     if (onDraw) onDraw();
     scheduler_.ResumeEndOfFrame();
-
-    std::vector<Component*> all;
-    for (Scene* s : {persistent_.get(), active_.get()})
-        for (auto& r : s->roots_) r->CollectComponents(all, false);
-    for (Component* c : all) c->SweepFinishedRoutines();
 
     ProcessDestroys();
     if (pendingLoad_) {
@@ -159,6 +193,7 @@ void Engine::StepTo(double time) {
         pendingLoad_.reset();
         DoLoad(scenes_[i]);
     }
+    CompactRegistry();
     services_.input->EndFrame();
     inFrame_ = false;
 }

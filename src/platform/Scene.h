@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
@@ -37,7 +38,7 @@ class SceneObject;
 
 class Component {
 public:
-    virtual ~Component() = default;
+    virtual ~Component();
 
     SceneObject& gameObject() const { return *object_; }
     Engine& engine() const;
@@ -59,6 +60,15 @@ public:
 
     bool enabled = true;
 
+protected:
+    // A component that has no Start, Update or FixedUpdate of its own (a
+    // field cell, say) clears this in its constructor and costs the frame
+    // loop nothing.
+    bool receivesFrames_ = true;
+    // FixedUpdate runs only for components that ask for it here, so frames
+    // without physics skip the physics steps altogether.
+    bool receivesFixedUpdate_ = false;
+
 private:
     friend class SceneObject;
     friend class Engine;
@@ -66,6 +76,7 @@ private:
 
     SceneObject* object_ = nullptr;
     bool started_ = false;
+    long registryIndex_ = -1;  // place in the engine's frame list
     std::vector<Routine> routines_;
 };
 
@@ -89,6 +100,7 @@ public:
         T& ref = *c;
         c->object_ = this;
         components_.push_back(std::move(c));
+        RegisterWithEngine(ref);
         ref.Awake();
         return ref;
     }
@@ -121,6 +133,7 @@ private:
     friend class Engine;
     friend class Scene;
     void CollectComponents(std::vector<Component*>& out, bool shownOnly);
+    void RegisterWithEngine(Component& c);
     void RunOnDestroy();
 
     Engine* engine_;
@@ -159,6 +172,7 @@ struct Services {
     std::unique_ptr<IRandom> random = std::make_unique<SeededRandom>();
     std::unique_ptr<IDeviceClock> clock = std::make_unique<ManualClock>();
     std::unique_ptr<InputState> input = std::make_unique<InputState>();
+    std::unique_ptr<IAudioDevice> audio = std::make_unique<RecordingAudioDevice>();
 };
 
 using SceneBuilder = std::function<void(Engine&, Scene&)>;
@@ -174,6 +188,7 @@ public:
     IRandom& random() { return *services_.random; }
     IDeviceClock& clock() { return *services_.clock; }
     InputState& input() { return *services_.input; }
+    IAudioDevice& audio() { return *services_.audio; }
     Services& services() { return services_; }
     Scheduler& scheduler() { return scheduler_; }
     // The main camera, through which screen positions become world positions.
@@ -213,6 +228,8 @@ public:
     bool InFrame() const { return inFrame_; }
 
 private:
+    friend class Component;
+    friend class SceneObject;
     struct Registered {
         int index;
         std::string name;
@@ -221,11 +238,20 @@ private:
     void ProcessDestroys();
     bool LoadSceneWhere(const std::function<bool(const Registered&)>& match, const std::string& what);
     void DoLoad(const Registered& r);
-    void ForEachComponent(const std::function<void(Component&)>& f);
+    template <class F>
+    void ForEachFrameComponent(F&& f);
+    void Register(Component& c);
+    void Unregister(Component& c);
+    void CompactRegistry();
     static void RemoveObject(SceneObject& object);
 
     Services services_;
     Scheduler scheduler_;
+    // Components that take part in frames, in creation order; destroyed ones
+    // leave a hole until the end of the frame.
+    std::vector<Component*> frameComponents_;
+    bool registryHoles_ = false;
+    int fixedUpdaters_ = 0;
     float deltaTime_ = 0;
     double physicsAccumulator_ = 0;
     bool inFrame_ = false;

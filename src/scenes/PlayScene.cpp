@@ -1,11 +1,20 @@
 #include "scenes/PlayScene.h"
 
+#include "calendar/TimeManager.h"
 #include "catalogue/CatalogueData.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/TilesTable.h"
+#include "economy/InventoryManager.h"
+#include "economy/SeedShopScript.h"
 #include "field/SmartTilemap.h"
 #include "field/ToolsAnimTilemap.h"
 #include "modes/GameModeManager.h"
+#include "persistence/SaveLoadManager.h"
+#include "player/ClickableObject.h"
+#include "player/PlayerController.h"
+#include "ui/AudioManager.h"
+#include "ui/DebugManager.h"
+#include "ui/UIScript.h"
 
 namespace sotka {
 
@@ -66,9 +75,38 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     engine.mainCamera.pixelsPerUnit =
         std::min(engine.mainCamera.screenSize.x / fieldWidth, engine.mainCamera.screenSize.y / fieldHeight);
 
-    // Until the save manager's start-up exists the catalogue is flattened
-    // here, before any cell can ask it.
-    if (TilesTable::instance) TilesTable::instance->CreateDictionary();
+    // The services that live for the whole run: only the first scene's stay.
+    SceneObject& audioObject = scene.CreateObject("AudioManager");
+    auto& audio = audioObject.AddComponent<AudioManager>();
+    if (AudioManager::instance == &audio) {
+        if (auto audioData = LoadAudioData(root / data.audioFile, engine.log()))
+            audio.Configure(engine.audio(), *audioData);
+    }
+    scene.CreateObject("DebugManager").AddComponent<DebugManager>();
+
+    SceneObject& hud = scene.CreateObject("HUD");
+    hud.AddComponent<UIScript>();
+    auto& seedShop = hud.CreateChild("SeedShop").AddComponent<SeedShopScript>();
+    field.seedShop = &seedShop;
+
+    SceneObject& managers = scene.CreateObject("Managers");
+    auto& player = managers.AddComponent<PlayerController>();
+    player.maxEnergy = data.maxEnergy;
+    player.curEnergy = data.maxEnergy;
+    auto& inventory = managers.AddComponent<InventoryManager>();
+    inventory.startCoins = data.startCoins;
+    managers.AddComponent<TimeManager>();
+    managers.AddComponent<SaveLoadManager>();
+
+    // The field's clickable area: left and right clicks go to the player.
+    auto& clicks = fieldObject.AddComponent<ClickableObject>();
+    clicks.MaxDistanceDeltaToRegisterClick = data.clickDistance;
+    clicks.LeftclickEvent.push_back([] {
+        if (PlayerController::instance) PlayerController::instance->Click();
+    });
+    clicks.RightclickEvent.push_back([] {
+        if (PlayerController::instance) PlayerController::instance->RightClick();
+    });
 }
 
 void RegisterGameScenes(Engine& engine, std::filesystem::path root) {

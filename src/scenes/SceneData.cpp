@@ -109,6 +109,18 @@ std::optional<PlaySceneData> LoadPlaySceneData(const std::filesystem::path& file
         r.Float("animationTime", d.animationTime);
         r.ReportUnknown();
     }
+    if (const json* player = top.Object("player")) {
+        ObjectReader r(*player, "player", rep);
+        r.Int("maxEnergy", d.maxEnergy);
+        r.Float("clickDistance", d.clickDistance);
+        r.ReportUnknown();
+    }
+    if (const json* inv = top.Object("inventory")) {
+        ObjectReader r(*inv, "inventory", rep);
+        r.Int("startCoins", d.startCoins);
+        r.ReportUnknown();
+    }
+    top.Text("audio", d.audioFile);
     top.ReportUnknown();
     return d;
 }

@@ -29,6 +29,11 @@ struct PlaySceneData {
     std::string hoeAnimation = "anim/hoe";
     std::string watercanAnimation = "anim/watercan";
     float animationTime = 0.4f;
+
+    int maxEnergy = 10;
+    float clickDistance = 10.0f;  // screen pixels between press and release
+    int startCoins = 5;
+    std::string audioFile = "audio.json";
 };
 
 // Reads a scene file; problems are warnings naming the file and key, and a

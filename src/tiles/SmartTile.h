@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "catalogue/Enums.h"
 #include "catalogue/TilesTable.h"
@@ -27,6 +28,9 @@ enum class Capability { Hoe, Seed, Water, Collect, NewDay, Erosion, Click, Build
 
 class SmartTile final : public Component {
 public:
+    // A cell acts only through its reactions, never on its own each frame.
+    SmartTile() { receivesFrames_ = false; }
+
     TileType type = TileType::None;
     bool isActive = true;
 
@@ -89,6 +93,11 @@ private:
     // A building part hands water, seed and click over toward its centre.
     Routine ForwardToCentre(std::function<Routine(SmartTile&)> reaction, std::int32_t tIndex);
 
+    std::vector<SmartTile*> NeighboursThat(bool (SmartTile::*test)());
+    std::vector<SmartTile*> FreeCellsForSowing(bool includeBuildings);
+    void SowPumpkin();
+    Routine SowFlycatchers(int times, bool includeBuildings, float animtime);
+    Routine SpreadPeanut(float animtime);
     Routine HoeWork(float animtime);
     Routine WaterWork(float animtime);
     Routine SeedWork(CropsType seedtype, float animtime);

@@ -89,6 +89,57 @@ TEST(ScenarioTest, BadLinesNameTheirNumberAndFail) {
     }
 }
 
+// Every command once; the same seed must give the same output, twice.
+constexpr const char* kFullScript = R"(field new
+seed 11
+mode FakeTime
+switch InfiniteEnergy off
+maxenergy 12
+energy 6
+coins 30
+seeds Tomato 4
+seeds Corn 2
+tool Doublehoe 2
+crop Tomato
+today Love
+set 0 0 Sand
+set 1 0 Sand
+hand Hoe
+click 0 0
+hand SeedBag
+click 0 0
+hand Watercan
+click 0 0
+newday
+newday
+newday
+set 2 2 Tomato_3
+rclick 2 2
+event Wind
+event Rain
+wait 1.5
+dump
+)";
+
+TEST(ScenarioTest, EveryCommandRunsAndTheSameSeedGivesTheSameOutput) {
+    const Result a = Play(kFullScript);
+    ASSERT_EQ(a.code, 0) << a.err;
+    const Result b = Play(kFullScript);
+    EXPECT_EQ(a.out, b.out);
+    const auto j = nlohmann::ordered_json::parse(Lines(a.out).at(0));
+    EXPECT_EQ(j["cells"]["0,0"], "Tomato_3");  // hoed, sown, watered, three nights
+    EXPECT_EQ(j["energy"], 3);                 // three paid actions; the double hoe is free
+    EXPECT_EQ(j["seeds"]["Tomato"], 0);        // the wind took every seed left
+    EXPECT_EQ(j["seeds"]["Corn"], 0);
+    const int tomatoes = 2 * 3;  // a ripe bush of three on a love day
+    EXPECT_EQ(j["crops"].size(), static_cast<std::size_t>(tomatoes));
+    EXPECT_EQ(j["coins"], 30 + tomatoes);
+    EXPECT_EQ(j["sounds"][0], "Hoed");
+    EXPECT_EQ(j["sounds"][1], "Hoed");  // the double hoe's neighbour
+    EXPECT_GT(j["time"].get<double>(), 1.5);
+    EXPECT_EQ(j["tools"]["Doublehoe"], 2);
+}
+
 TEST(ScenarioTest, TheExecutableRunsAScriptFile) {
     const char* bin = SOTKA_BIN;
     const auto file = std::filesystem::temp_directory_path() / "sotka-scenario-test.txt";

@@ -14,6 +14,7 @@ protected:
     void SetUp() override {
         RegisterGameScenes(engine, GameDataRoot());
         ASSERT_TRUE(engine.LoadScene(3));
+        engine.Step(0);  // the start-up flattens the catalogue
     }
     CapturingLog& log() { return static_cast<CapturingLog&>(engine.log()); }
     static const TileData& R(TileType t) { return TilesTable::Row(t); }

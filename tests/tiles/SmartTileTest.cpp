@@ -205,20 +205,21 @@ TEST_F(SmartTileTest, TheRadishMirrorCarriesAnActionAlongARowOfRadishes) {
     EXPECT_NEAR(w.engine.Time(), 1.5, 1e-9);  // three reactions, one after the other
 }
 
-TEST_F(SmartTileTest, TheMirrorPairsOfTheLowerAndUpperLeftNeighbours) {
-    // A radish at neighbour 3 (lower left) mirrors to its neighbour 5, one at
-    // neighbour 5 (upper left) to its neighbour 3.
+TEST_F(SmartTileTest, TheLowerAndUpperLeftRadishesMirrorOntoTheSameCellTestedAtItsTurn) {
+    // Radishes at neighbour 3 and 5 both mirror onto neighbour 4; once hoed,
+    // it no longer passes the test for the second pair.
     const Vector3Int c{0, 0, 0};
     const Vector3Int lowerLeft = GetHexNeighbor(c, 3), upperLeft = GetHexNeighbor(c, 5);
+    ASSERT_EQ(GetHexNeighbor(lowerLeft, 5), GetHexNeighbor(c, 4));
+    ASSERT_EQ(GetHexNeighbor(upperLeft, 3), GetHexNeighbor(c, 4));
     w.field->GetTile(c)->type = TileType::Sand;
     w.field->GetTile(lowerLeft)->type = TileType::Radish_1;
     w.field->GetTile(upperLeft)->type = TileType::Radish_1;
-    const Vector3Int viaLower = GetHexNeighbor(lowerLeft, 5), viaUpper = GetHexNeighbor(upperLeft, 3);
-    w.field->GetTile(viaLower)->type = TileType::Sand;
-    w.field->GetTile(viaUpper)->type = TileType::Sand;
+    w.field->GetTile(GetHexNeighbor(c, 4))->type = TileType::Sand;
     RoutineRef r = w.field->StartRoutine(w.field->GetTile(c)->OnHoed(0.25f));
     ASSERT_TRUE(w.loop.RunUntil([&] { return r.Done(); }));
-    EXPECT_NEAR(w.engine.Time(), 0.75, 1e-9);
+    EXPECT_NEAR(w.engine.Time(), 0.5, 1e-9);
+    EXPECT_EQ(w.field->GetTile(GetHexNeighbor(c, 4))->type, TileType::Soil);
 }
 
 }  // namespace

@@ -8,9 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "calendar/TimeManager.h"
+#include "economy/InventoryManager.h"
 #include "field/SmartTilemap.h"
+#include "modes/GameModeManager.h"
+#include "player/PlayerController.h"
 #include "scenes/PlayScene.h"
 #include "tiles/SmartTile.h"
+#include "ui/AudioManager.h"
+#include "ui/DebugManager.h"
 
 namespace sotka {
 
@@ -29,6 +35,31 @@ int ParseInt(const std::string& s) {
 }
 
 std::string CoordKey(Vector3Int c) { return std::to_string(c.x) + "," + std::to_string(c.y); }
+
+double ParseSeconds(const std::string& s) {
+    std::size_t used = 0;
+    double v = 0;
+    try {
+        v = std::stod(s, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != s.size() || !(v >= 0)) throw ScenarioError("not a number of seconds: " + s);
+    return v;
+}
+
+template <class E>
+E ParseName(const std::string& s, const char* what) {
+    auto e = ParseEnum<E>(s);
+    if (!e) throw ScenarioError(std::string("unknown ") + what + ": " + s);
+    return *e;
+}
+
+template <class T>
+T& Need(T* instance, const char* what) {
+    if (!instance) throw ScenarioError(std::string("the scene has no ") + what);
+    return *instance;
+}
 
 constexpr std::pair<const char*, Capability> kTests[] = {
     {"hoe", Capability::Hoe},         {"seed", Capability::Seed},         {"water", Capability::Water},
@@ -73,17 +104,130 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
             }
         throw ScenarioError("unknown test: " + a[3]);
     });
-    Register("dump", 0, [this, field](const Args&) {
-        nlohmann::ordered_json j;
-        j["field"] = field()->GetTilesData();
-        nlohmann::ordered_json cells = nlohmann::ordered_json::object();
-        for (const auto& e : field()->tiles) cells[CoordKey(e.coord)] = NameOrNumber(e.tile->type);
-        j["cells"] = std::move(cells);
-        out_ << j.dump() << "\n";
+    Register("dump", 0, [this](const Args&) { Dump(); });
+
+    // The player's state, set by hand.
+    Register("seed", 1, [this](const Args& a) { engine_->random().Seed(static_cast<std::uint64_t>(ParseInt(a[1]))); });
+    Register("mode", 1, [](const Args& a) {
+        Need(GameModeManager::instance, "game mode").GameMode = ParseName<GameMode>(a[1], "game mode");
     });
+    Register("switch", 2, [](const Args& a) {
+        bool* sw = Need(GameModeManager::instance, "game mode").SwitchByName(a[1]);
+        if (!sw) throw ScenarioError("unknown switch: " + a[1]);
+        if (a[2] != "on" && a[2] != "off") throw ScenarioError("expected on or off: " + a[2]);
+        *sw = a[2] == "on";
+    });
+    Register("energy", 1,
+             [](const Args& a) { Need(PlayerController::instance, "player").SetEnergy(ParseInt(a[1]), false); });
+    Register("maxenergy", 1,
+             [](const Args& a) { Need(PlayerController::instance, "player").maxEnergy = ParseInt(a[1]); });
+    Register("coins", 1, [](const Args& a) {
+        auto& inv = Need(InventoryManager::instance, "inventory");
+        inv.coins = 0;
+        inv.AddCoins(ParseInt(a[1]));
+    });
+    Register("seeds", 2, [](const Args& a) {
+        auto& inv = Need(InventoryManager::instance, "inventory");
+        inv.seedsInventory[ParseName<CropsType>(a[1], "crop")] = ParseInt(a[2]);
+        inv.UpdateInventoryUI();
+    });
+    Register("tool", 2, [](const Args& a) {
+        Need(InventoryManager::instance, "inventory").toolsInventory[ParseName<ToolType>(a[1], "tool")] =
+            ParseInt(a[2]);
+    });
+    Register("hand", 1, [](const Args& a) {
+        Need(PlayerController::instance, "player").ChangeTool(ToInt(ParseName<PlayerTool>(a[1], "hand tool")));
+    });
+    Register("crop", 1, [](const Args& a) {
+        Need(PlayerController::instance, "player").seedBagCrop = ParseName<CropsType>(a[1], "crop");
+    });
+    Register("today", 1, [](const Args& a) {
+        auto& time = Need(TimeManager::instance, "calendar");
+        time.daysHappenings.at(static_cast<std::size_t>(time.day)) = ParseName<HappeningType>(a[1], "event");
+    });
+
+    // Clicks, days and time.
+    auto click = [this, field](const Args& a, PointerButton button) {
+        const Vector3Int c{ParseInt(a[1]), ParseInt(a[2]), 0};
+        const Vec2 screen = engine_->mainCamera.WorldToScreen(field()->MainTilemap->geometry().CellToWorld(c));
+        engine_->input().ClickAt(screen, button);
+        engine_->Step(loop_->frameLength);  // the click is seen in this frame
+        RunUntilSettled();
+    };
+    Register("click", 2, [click](const Args& a) { click(a, PointerButton::Left); });
+    Register("rclick", 2, [click](const Args& a) { click(a, PointerButton::Right); });
+    Register("event", 1, [this, field](const Args& a) {
+        RunToEnd(field()->StartRoutine(field()->EndDayEvent(ParseName<HappeningType>(a[1], "event"))));
+    });
+    Register("newday", 0, [this, field](const Args&) { RunToEnd(field()->StartRoutine(field()->NewDay())); });
+    Register("wait", 1, [this](const Args& a) { loop_->RunFor(ParseSeconds(a[1])); });
 }
 
 ScenarioRunner::~ScenarioRunner() = default;
+
+void ScenarioRunner::RunToEnd(RoutineRef ref) {
+    if (!loop_->RunUntil([&] { return ref.Done(); })) throw ScenarioError("the routine did not end");
+}
+
+void ScenarioRunner::RunUntilSettled() {
+    // An action sequence has ended when interaction is back and the player
+    // runs no routine any more.
+    auto settled = [] {
+        return PlayerController::canInteract &&
+               (!PlayerController::instance || PlayerController::instance->RunningRoutines() == 0);
+    };
+    if (!loop_->RunUntil(settled)) throw ScenarioError("the action did not end");
+}
+
+void ScenarioRunner::Dump() {
+    SmartTilemap* field = SmartTilemap::instance;
+    if (!field) throw ScenarioError("the scene has no field");
+    nlohmann::ordered_json j;
+    j["field"] = field->GetTilesData();
+    nlohmann::ordered_json cells = nlohmann::ordered_json::object();
+    for (const auto& e : field->tiles) cells[CoordKey(e.coord)] = NameOrNumber(e.tile->type);
+    j["cells"] = std::move(cells);
+    j["time"] = engine_->Time();
+    if (PlayerController* p = PlayerController::instance) j["energy"] = p->curEnergy;
+    if (InventoryManager* inv = InventoryManager::instance) {
+        j["coins"] = inv->coins;
+        nlohmann::ordered_json seeds = nlohmann::ordered_json::object();
+        for (const auto& [crop, count] : inv->seedsInventory) seeds[NameOrNumber(crop)] = count;
+        j["seeds"] = std::move(seeds);
+        nlohmann::ordered_json tools = nlohmann::ordered_json::object();
+        for (const auto& [tool, days] : inv->toolsInventory) tools[NameOrNumber(tool)] = days;
+        j["tools"] = std::move(tools);
+        j["crops"] = inv->GetCollectedCropsData();
+        j["cropsCollected"] = inv->cropsCollected;
+        j["allCrops"] = inv->AllCropsCollected;
+    }
+    nlohmann::ordered_json inactive = nlohmann::ordered_json::array();
+    for (const auto& e : field->tiles)
+        if (!e.tile->isActive) inactive.push_back(CoordKey(e.coord));
+    j["inactive"] = std::move(inactive);
+    nlohmann::ordered_json sounds = nlohmann::ordered_json::array();
+    if (auto* audio = dynamic_cast<RecordingAudioDevice*>(&engine_->audio()); audio && AudioManager::instance) {
+        // Effects by the sound they were played for, found from their clip.
+        auto soundOf = [](const std::string& clip) -> std::string {
+            for (const auto& e : EnumEntries(Sounds{}))
+                if (const auto* list = AudioManager::instance->ClipsFor(e.value))
+                    for (const AudioClip* c : *list)
+                        if (c && c->name == clip) return std::string(e.name);
+            return clip;
+        };
+        for (std::size_t i = soundsSeen_; i < audio->plays.size(); ++i)
+            if (audio->plays[i].source != 0)  // source 0 is the music player
+                sounds.push_back(soundOf(audio->plays[i].clip));
+        soundsSeen_ = audio->plays.size();
+    }
+    j["sounds"] = std::move(sounds);
+    auto& log = static_cast<CapturingLog&>(engine_->log());
+    nlohmann::ordered_json lines = nlohmann::ordered_json::array();
+    for (std::size_t i = logSeen_; i < log.lines.size(); ++i) lines.push_back(log.lines[i].text);
+    logSeen_ = log.lines.size();
+    j["log"] = std::move(lines);
+    out_ << j.dump() << "\n";
+}
 
 void ScenarioRunner::Register(const std::string& name, std::size_t argc, std::function<void(const Args&)> handler) {
     commands_[name] = Command{argc, std::move(handler)};

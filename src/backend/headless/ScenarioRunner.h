@@ -31,6 +31,9 @@ private:
     using Args = std::vector<std::string>;
     void Register(const std::string& name, std::size_t argc, std::function<void(const Args&)> handler);
     void Execute(const Args& words);
+    void Dump();
+    void RunToEnd(RoutineRef ref);
+    void RunUntilSettled();
 
     std::filesystem::path gameData_;
     std::ostream& out_;
@@ -41,6 +44,8 @@ private:
         std::function<void(const Args&)> handler;
     };
     std::map<std::string, Command> commands_;
+    std::size_t soundsSeen_ = 0;
+    std::size_t logSeen_ = 0;
 };
 
 }  // namespace sotka

@@ -1,0 +1,107 @@
+#include "ui/UIScript.h"
+
+#include <algorithm>
+
+#include "catalogue/CatalogueTables.h"
+#include "economy/InventoryManager.h"
+#include "modes/GameModeManager.h"
+
+namespace sotka {
+
+void UIScript::ChangeBattery(int amount) {
+    StopAllRoutines();  // a charge update ends a blink
+    hud.blinking = false;
+    hud.blinkRed = false;
+    hud.blinkVisible = true;
+    if (amount < 0) {
+        engine().log().Info("энергии меньше нуля?!");
+        amount = 0;
+    }
+    hud.charge = amount;
+}
+
+void UIScript::NoEnergy() {
+    StopAllRoutines();
+    hud.blinkRed = false;
+    hud.blinkVisible = true;
+    StartRoutine(BlinkRoutine());
+}
+
+Routine UIScript::BlinkRoutine() {
+    hud.blinking = true;
+    hud.blinkRed = true;
+    hud.blinkVisible = true;
+    co_await WaitSeconds{0.3};
+    hud.blinkVisible = false;
+    co_await WaitSeconds{0.3};
+    hud.blinkVisible = true;
+    co_await WaitSeconds{0.3};
+    // The blink ends on an empty, green battery, as it began from zero.
+    hud.blinkVisible = false;
+    hud.blinkRed = false;
+    hud.blinking = false;
+}
+
+void UIScript::ChangeCoins(int amount) { hud.coins = amount; }
+
+void UIScript::ChangeInventoryHover(int index) { hud.hoverSlot = index; }
+
+void UIScript::ClosePanel() {
+    // One thing at a time, the innermost first. The other panels join this
+    // list as they are built.
+    if (hud.backpackOpen) OpenCloseBackpack();
+}
+
+void UIScript::OpenBuildingsShop() { hud.buildingShopShown = true; }
+
+void UIScript::CloseBuildingsShop() {
+    if (GameModeManager::instance && GameModeManager::instance->IsBuildingsShopAlwaysOpen) return;
+    hud.buildingShopShown = false;
+}
+
+void UIScript::OpenMarketPlace() {
+    hud.toolShopUsable = true;
+    hud.seedShopUsable = false;
+}
+
+void UIScript::CloseMarketPlace() {
+    hud.toolShopUsable = false;
+    hud.seedShopUsable = true;
+}
+
+void UIScript::UpdateToolsImages() {
+    hud.slotIcons.clear();
+    InventoryManager* inv = InventoryManager::instance;
+    if (!inv || !ToolsTable::instance) return;
+    std::vector<ToolType> held;
+    for (const auto& [type, days] : inv->toolsInventory) held.push_back(type);
+    for (ToolType type : held) {
+        const ToolSO* tool = ToolsTable::ToolByType(type);
+        if (!tool) continue;
+        const bool working = inv->IsToolWorking(type);
+        if (tool->toolUIType == ToolUIType::Seed)
+            hud.backpackBuffed = working;
+        else if (working)
+            hud.slotIcons[tool->toolUIType] = tool->buffedIcon;
+    }
+}
+
+void UIScript::ChangeSeedFastPanel(CropsType crop, int amount) {
+    hud.seedSlotCrop = crop;
+    hud.seedSlotCount = amount;
+}
+
+void UIScript::UpdateSeedFastPanel(CropsType crop, int amount) {
+    if (crop == hud.seedSlotCrop) hud.seedSlotCount = amount;
+}
+
+void UIScript::UpdateGrid(const std::vector<std::pair<CropsType, int>>& counts) {
+    hud.backpackSeeds.clear();
+    for (const auto& [crop, count] : counts)
+        if (count > 0) hud.backpackSeeds.emplace_back(crop, count);
+    hud.backpackColumns = std::min<int>(static_cast<int>(hud.backpackSeeds.size()), 4);
+}
+
+void UIScript::OpenCloseBackpack() { hud.backpackOpen = !hud.backpackOpen; }
+
+}  // namespace sotka
