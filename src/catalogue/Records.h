@@ -7,11 +7,9 @@
 #include <string>
 
 #include "catalogue/Enums.h"
+#include "platform/HexTileLayer.h"
 
 namespace sotka {
-
-// A picture of the game's art, by sprite name; empty means absent.
-using Sprite = std::string;
 
 // An encyclopedia page.
 struct SOWithCroponomPage {

@@ -31,6 +31,8 @@ struct Color {
 // A tile graphic is a sprite name that the backend resolves; empty means
 // no graphic.
 using TileGraphic = std::string;
+// A picture by sprite name, resolved by the backend; empty means absent.
+using Sprite = std::string;
 
 // Geometry of regular pointy-top hexagons of a given width (flat side to
 // flat side). Centres lie on a lattice whose Voronoi cells are exactly the
