@@ -15,7 +15,11 @@ namespace {
 
 struct DayWorld {
     DayWorld() : loop(engine) {
-        BuildPlayScene(engine, *engine.activeScene(), PlaySceneData{}, GameDataRoot());
+        // The walks' own cost: writing the save to disk at their end is not
+        // counted here (the save benchmarks measure building the record).
+        PlaySceneData data;
+        data.mode.DoNotSave = true;
+        BuildPlayScene(engine, *engine.activeScene(), data, GameDataRoot());
         engine.Step(0);  // start-up: a new field and inventory
         field = SmartTilemap::instance;
     }

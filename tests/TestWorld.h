@@ -3,7 +3,11 @@
 // engine, for tests. Rule tests swap in a few catalogue rows of their own so
 // that they do not depend on the design data.
 
+#include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "backend/headless/VirtualLoop.h"
@@ -31,12 +35,35 @@ inline TileData Row(TileType type) {
     return t;
 }
 
+// Points the app's data folder at a fresh temporary one for the test's
+// lifetime, so tests never read or write the player's saves.
+class TempDataDir {
+public:
+    TempDataDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "sotka-test-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+        dir = tmpl;
+        if (const char* old = std::getenv("SOTKA_DATA_DIR")) previous = old;
+        setenv("SOTKA_DATA_DIR", dir.c_str(), 1);
+    }
+    ~TempDataDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        if (previous.empty())
+            unsetenv("SOTKA_DATA_DIR");
+        else
+            setenv("SOTKA_DATA_DIR", previous.c_str(), 1);
+    }
+    std::filesystem::path dir;
+    std::string previous;
+};
+
 class TestWorld {
 public:
     TestWorld() : loop(engine) {
-        PlaySceneData data;
-        data.name = "Test";
-        BuildPlayScene(engine, *engine.activeScene(), data, GameDataRoot());
+        PlaySceneData sceneData;
+        sceneData.name = "Test";
+        BuildPlayScene(engine, *engine.activeScene(), sceneData, GameDataRoot());
         field = SmartTilemap::instance;
         engine.Step(0);
         log().Clear();
@@ -104,6 +131,7 @@ public:
         return engine.Time() - start;
     }
 
+    TempDataDir data;  // before the engine: the start-up saves into it
     Engine engine;
     VirtualLoop loop;
     SmartTilemap* field = nullptr;

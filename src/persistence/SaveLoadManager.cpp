@@ -1,23 +1,129 @@
 #include "persistence/SaveLoadManager.h"
 
+#include "calendar/TimeManager.h"
 #include "catalogue/TilesTable.h"
 #include "economy/InventoryManager.h"
+#include "economy/SeedShopScript.h"
+#include "economy/ToolShopPanel.h"
 #include "field/SmartTilemap.h"
 #include "modes/GameModeManager.h"
+#include "platform/AppData.h"
+#include "platform/AtomicFile.h"
 #include "player/PlayerController.h"
+#include "ui/DebugManager.h"
+#include "ui/UIScript.h"
 
 namespace sotka {
 
+namespace {
+GameMode Mode() { return GameModeManager::instance ? GameModeManager::instance->GameMode : GameMode::FakeTime; }
+bool Training() { return Mode() == GameMode::Training; }
+}  // namespace
+
+void SaveLoadManager::Log(const std::string& line) {
+    if (DebugManager::instance)
+        DebugManager::instance->Log(line);
+    else
+        engine().log().Info(line);
+}
+
+int SaveLoadManager::ProfileOf(GameMode mode) {
+    switch (mode) {
+        case GameMode::Training:
+            return -1;
+        case GameMode::RealTime:
+            return 1;
+        case GameMode::FakeTime:
+            return -2;
+        case GameMode::Online:
+            return 2;
+    }
+    return -2;
+}
+
+void SaveLoadManager::SetPaths(int newProfile) {
+    profile = newProfile;
+    path = SavesDir().string();
+    filename = "save" + std::to_string(profile) + ".txt";
+    filepath = path + "/" + filename;
+}
+
+std::string SaveLoadManager::GetPath() {
+    if (path.empty()) SetPaths(profile);
+    return path;
+}
+
 void SaveLoadManager::Start() {
-    // Every manager registered in Awake; wire them in a fixed order.
+    // Every manager registered itself when it was created; wire them in order.
     if (PlayerController::instance) PlayerController::instance->Init();
+    if (TimeManager::instance) TimeManager::instance->Init();
     if (InventoryManager::instance) InventoryManager::instance->Init();
     if (TilesTable::instance) TilesTable::instance->CreateDictionary();
-    // Restoring the mode's save file comes with the saved-game record; until
-    // then every start makes a new game.
-    if (SmartTilemap::instance) SmartTilemap::instance->GenerateTiles();
+    SetPaths(ProfileOf(Mode()));
+    if (GameModeManager::instance && GameModeManager::instance->DoNotSave) ClearSave();
+    // The online farm restores the shared game when the service answers.
+    if (Mode() != GameMode::Online) LoadGame();
+}
+
+void SaveLoadManager::LoadGame(const std::optional<std::string>& jsonString) {
+    ILog& log = engine().log();
+    std::optional<GameSaveProfile> record =
+        jsonString ? GameSaveProfile::LoadFromString(*jsonString, log) : GameSaveProfile::LoadJson(filepath, log);
+    if (!record) {
+        // An unreadable save is set aside, never overwritten by the new game.
+        std::error_code ec;
+        if (!jsonString && std::filesystem::exists(filepath, ec)) {
+            std::string error;
+            if (auto aside = SetAsideUnreadable(filepath, ToLocal(engine().clock().Now()), &error))
+                log.Warning("The unreadable save " + filepath + " was kept as " + aside->string());
+            else
+                log.Error("The unreadable save " + filepath + " could not be set aside: " + error);
+        }
+        GenerateGame();
+        Log("Generating finished. Saving started");
+        SaveGame();
+        Log("New profile is saved");
+        return;
+    }
+    const GameSaveProfile& r = *record;
+    if (SmartTilemap::instance) SmartTilemap::instance->GenerateTilesWithData(r.tilesData);
+    if (InventoryManager* inv = InventoryManager::instance)
+        inv->SetInventoryWithData(r.seedsData, r.crops, r.toolsData, r.money, r.allCrops, r.cropBoughtData,
+                                  r.toolBoughtData, r.buildingBoughtData);
+    if (UIScript::instance) UIScript::instance->UpdateToolsImages();
+    if (PlayerController* p = PlayerController::instance) {
+        p->curEnergy = r.energy;
+        if (p->UIScript) p->UIScript->ChangeBattery(r.energy);
+    }
+    if (SeedShopScript::instance)
+        SeedShopScript::instance->SetSeedShopWithData(r.seedShopButtonData, r.seedShopChangeButton, r.ambarCropType);
+    if (ToolShopPanel::instance)
+        ToolShopPanel::instance->SetToolShopWithData(r.toolShopButtonsData, r.toolShopChangeButton);
+    // The building shop comes with the food market; its price is kept in the
+    // record meanwhile.
+    if (TimeManager::instance) {
+        const auto date = GameSaveProfile::ParseDate(r.Date);
+        TimeManager::instance->SetDaysWithData(r.daysData, date.value_or(engine().clock().Now()));
+    }
+    currentSave = record;
+}
+
+void SaveLoadManager::GenerateAllButTiles() {
     if (InventoryManager::instance) InventoryManager::instance->GenerateInventory();
     if (PlayerController::instance) PlayerController::instance->SetEnergy(0, true);
+    if (SeedShopScript::instance) SeedShopScript::instance->ChangeSeedsNewDay();
+    if (ToolShopPanel::instance) ToolShopPanel::instance->ChangeTools();
+    if (TimeManager::instance) TimeManager::instance->GenerateDays(Training(), true);
+}
+
+void SaveLoadManager::GenerateGame() {
+    if (SmartTilemap::instance) SmartTilemap::instance->GenerateTiles();
+    GenerateAllButTiles();
+}
+
+void SaveLoadManager::FakeGenerateGame() {
+    Log("Fake generating all except tiles");
+    GenerateAllButTiles();
 }
 
 void SaveLoadManager::Sequence(bool isStart) {
@@ -25,16 +131,83 @@ void SaveLoadManager::Sequence(bool isStart) {
         PlayerController::canInteract = false;
         return;
     }
-    // The online farm sends the game instead and unlocks when the service
-    // answers; until that scene exists every mode saves locally.
+    if (Mode() == GameMode::Online && onlineUpload) {
+        onlineUpload(GenerateJsonString());
+        return;
+    }
     PlayerController::canInteract = true;
     SaveGame();
 }
 
-void SaveLoadManager::SaveGame() {
-    if (GameModeManager::instance && GameModeManager::instance->DoNotSave) return;
-    // Writing the saved-game record to the mode's file goes here.
+std::string SaveLoadManager::GenerateJsonString() const {
+    SaveSources s;
+    s.profile = profile;
+    s.isTraining = Training();
+    if (InventoryManager* inv = InventoryManager::instance) {
+        s.money = inv->coins;
+        s.allCrops = inv->AllCropsCollected;
+        s.crops = inv->GetCollectedCropsData();
+        s.seedsData = inv->GetSeedsData();
+        s.toolsData = inv->GetToolsData();
+        s.cropBoughtData = inv->GetIsBoughtData(0).value_or(std::vector<bool>{});
+        s.toolBoughtData = inv->GetIsBoughtData(1).value_or(std::vector<bool>{});
+        s.buildingBoughtData = inv->GetIsBoughtData(2).value_or(std::vector<bool>{});
+    }
+    if (PlayerController::instance) s.energy = PlayerController::instance->curEnergy;
+    if (TimeManager* t = TimeManager::instance) {
+        s.currentDay = t->day;
+        s.dayOfWeek = t->DayOfWeek;
+        s.daysData = t->GetDaysData();
+    }
+    s.Date =
+        s.isTraining ? GameSaveProfile::TrainingDate(s.currentDay) : GameSaveProfile::DateText(engine().clock().Now());
+    if (SmartTilemap::instance) s.tilesData = SmartTilemap::instance->GetTilesData();
+    if (SeedShopScript* shop = SeedShopScript::instance) {
+        s.seedShopButtonData = shop->GetButtonsData();
+        s.seedShopChangeButton = shop->ChangeButtonShown();
+        s.ambar = shop->AmbarType;
+    }
+    if (ToolShopPanel* shop = ToolShopPanel::instance) {
+        s.toolShopButtonsData = shop->GetButtons();
+        s.toolShopChangeButton = shop->ChangeButtonShown();
+    }
+    return BuildSaveProfile(s).ToJson();
+}
+
+bool SaveLoadManager::SaveGame() {
+    if (GameModeManager::instance && GameModeManager::instance->DoNotSave) return true;
+    if (filepath.empty()) SetPaths(ProfileOf(Mode()));
+    std::string error;
+    if (!WriteFileAtomically(filepath, GenerateJsonString(), &error)) {
+        engine().log().Error("The game could not be saved to " + filepath + ": " + error);
+        return false;
+    }
     ++saveCount;
+    return true;
+}
+
+void SaveLoadManager::Reload() {
+    SaveGame();
+    engine().LoadScene(engine().ActiveSceneIndex());
+}
+
+void SaveLoadManager::ClearSaveAndReload() {
+    ClearSave();
+    engine().LoadScene(engine().ActiveSceneIndex());
+}
+
+void SaveLoadManager::ClearAll() {
+    // The one preference a full wipe keeps.
+    IPreferenceStore& prefs = engine().prefs();
+    const int kept = prefs.GetInt("SaveDropped 26.02", 0);
+    prefs.DeleteAll();
+    prefs.SetInt("SaveDropped 26.02", kept);
+    engine().LoadScene(engine().ActiveSceneIndex());
+}
+
+void SaveLoadManager::ClearSave() {
+    std::error_code ec;
+    std::filesystem::remove(filepath, ec);
 }
 
 }  // namespace sotka

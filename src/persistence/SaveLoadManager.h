@@ -1,7 +1,16 @@
 #pragma once
 // The play scene's start-up and the bracket around every action sequence.
-// Saving the game record lives here too.
+// On its first frame it wires the scene's managers in a fixed order, builds
+// the tile catalogue, picks the save profile of the mode and restores that
+// mode's saved game or makes and saves a new one. During play every action
+// sequence ends here, which saves the game.
 
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "persistence/GameSaveProfile.h"
 #include "platform/Scene.h"
 
 namespace sotka {
@@ -9,19 +18,43 @@ namespace sotka {
 class SaveLoadManager final : public Component {
 public:
     static inline SaveLoadManager* instance = nullptr;
+    // Outlive the scene; the next play scene overwrites them on its first frame.
+    static inline int profile = 0;
+    static inline std::string path;
+    static inline std::string filename;
+    static inline std::string filepath;
+
+    std::optional<GameSaveProfile> currentSave;
+    // How often the game has been written in this scene.
+    int saveCount = 0;
+    // The online farm takes the record instead of the file and unlocks
+    // interaction when the service has answered.
+    std::function<void(const std::string&)> onlineUpload;
 
     void Awake() override { RegisterOrDestroy(this); }
     void OnDestroy() override { Unregister(this); }
-    // The scene's start-up: wiring, the catalogue, then the game.
     void Start() override;
 
-    // true: interaction stops. false: interaction returns and the game is
-    // saved to the mode's file.
-    void Sequence(bool isStart);
-    void SaveGame();
+    static int ProfileOf(GameMode mode);
+    static void SetPaths(int newProfile);
+    static std::string GetPath();
 
-    // How often the game has been saved in this scene.
-    int saveCount = 0;
+    // Restores from `jsonString`, or from the mode's file when there is none.
+    void LoadGame(const std::optional<std::string>& jsonString = std::nullopt);
+    void GenerateGame();
+    void FakeGenerateGame();
+    void Sequence(bool isStart);
+    std::string GenerateJsonString() const;
+    // False when the record could not be written (the reason is logged).
+    bool SaveGame();
+    void Reload();
+    void ClearSaveAndReload();
+    void ClearAll();
+    void ClearSave();
+
+private:
+    void GenerateAllButTiles();
+    void Log(const std::string& line);
 };
 
 }  // namespace sotka

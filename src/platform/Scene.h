@@ -26,6 +26,7 @@
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/Routine.h"
 #include "platform/Scheduler.h"
@@ -173,6 +174,7 @@ struct Services {
     std::unique_ptr<IDeviceClock> clock = std::make_unique<ManualClock>();
     std::unique_ptr<InputState> input = std::make_unique<InputState>();
     std::unique_ptr<IAudioDevice> audio = std::make_unique<RecordingAudioDevice>();
+    std::unique_ptr<IPreferenceStore> prefs = std::make_unique<MemoryPreferenceStore>();
 };
 
 using SceneBuilder = std::function<void(Engine&, Scene&)>;
@@ -189,6 +191,7 @@ public:
     IDeviceClock& clock() { return *services_.clock; }
     InputState& input() { return *services_.input; }
     IAudioDevice& audio() { return *services_.audio; }
+    IPreferenceStore& prefs() { return *services_.prefs; }
     Services& services() { return services_; }
     Scheduler& scheduler() { return scheduler_; }
     // The main camera, through which screen positions become world positions.

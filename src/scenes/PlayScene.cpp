@@ -1,15 +1,20 @@
 #include "scenes/PlayScene.h"
 
 #include "calendar/TimeManager.h"
+#include "calendar/TimePanel.h"
 #include "catalogue/CatalogueData.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/TilesTable.h"
 #include "economy/InventoryManager.h"
 #include "economy/SeedShopScript.h"
+#include "economy/ToolShopPanel.h"
 #include "field/SmartTilemap.h"
 #include "field/ToolsAnimTilemap.h"
 #include "modes/GameModeManager.h"
 #include "persistence/SaveLoadManager.h"
+#include "persistence/SettingsManager.h"
+#include "persistence/SettingsPanel.h"
+#include "platform/Widgets.h"
 #include "player/ClickableObject.h"
 #include "player/PlayerController.h"
 #include "ui/AudioManager.h"
@@ -84,10 +89,33 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     }
     scene.CreateObject("DebugManager").AddComponent<DebugManager>();
 
+    // Settings live for the whole run, with their panel on a canvas of their own.
+    SceneObject& settingsObject = scene.CreateObject("Settings");
+    auto& settingsCanvas = settingsObject.AddComponent<Canvas>();
+    settingsCanvas.sortingOrder = 20;
+    auto& settings = settingsObject.AddComponent<SettingsManager>();
+    if (SettingsManager::instance == &settings) {
+        auto& panel = settingsObject.AddComponent<SettingsPanel>(&settingsCanvas.root);
+        panel.onClearAll = [] {
+            if (SaveLoadManager::instance) SaveLoadManager::instance->ClearAll();
+        };
+        panel.onClearSave = [] {
+            if (SaveLoadManager::instance) SaveLoadManager::instance->ClearSave();
+        };
+    }
+
+    // The heads-up display and its shops.
     SceneObject& hud = scene.CreateObject("HUD");
+    auto& canvas = hud.AddComponent<Canvas>();
+    canvas.sortingOrder = 10;
     hud.AddComponent<UIScript>();
-    auto& seedShop = hud.CreateChild("SeedShop").AddComponent<SeedShopScript>();
+    Widget& shops = canvas.root.Add<Panel>("ShopsPanel");
+    auto& seedShop = hud.CreateChild("SeedShop").AddComponent<SeedShopScript>(&shops.Add<Panel>("SeedShopPanel"));
+    seedShop.ChangeCost = data.seedChangeCost;
     field.seedShop = &seedShop;
+    auto& toolShop = hud.CreateChild("ToolShop").AddComponent<ToolShopPanel>(&shops.Add<Panel>("ToolShopPanel"));
+    toolShop.ChangeToolCost = data.toolChangeCost;
+    hud.CreateChild("TimePanel").AddComponent<TimePanel>();
 
     SceneObject& managers = scene.CreateObject("Managers");
     auto& player = managers.AddComponent<PlayerController>();
@@ -95,7 +123,13 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     player.curEnergy = data.maxEnergy;
     auto& inventory = managers.AddComponent<InventoryManager>();
     inventory.startCoins = data.startCoins;
-    managers.AddComponent<TimeManager>();
+    auto& time = managers.AddComponent<TimeManager>();
+    time.onSeedsNewDay = [] {
+        if (SeedShopScript::instance) SeedShopScript::instance->ChangeSeedsNewDay();
+    };
+    time.onMarketTools = [] {
+        if (ToolShopPanel::instance) ToolShopPanel::instance->ChangeTools();
+    };
     managers.AddComponent<SaveLoadManager>();
 
     // The field's clickable area: left and right clicks go to the player.

@@ -120,6 +120,12 @@ std::optional<PlaySceneData> LoadPlaySceneData(const std::filesystem::path& file
         r.Int("startCoins", d.startCoins);
         r.ReportUnknown();
     }
+    if (const json* shops = top.Object("shops")) {
+        ObjectReader r(*shops, "shops", rep);
+        r.Int("seedChangeCost", d.seedChangeCost);
+        r.Int("toolChangeCost", d.toolChangeCost);
+        r.ReportUnknown();
+    }
     top.Text("audio", d.audioFile);
     top.ReportUnknown();
     return d;

@@ -33,6 +33,8 @@ struct PlaySceneData {
     int maxEnergy = 10;
     float clickDistance = 10.0f;  // screen pixels between press and release
     int startCoins = 5;
+    int seedChangeCost = 5;  // coins for the seed shop's paid draw
+    int toolChangeCost = 5;  // coins for the tool shop's paid draw
     std::string audioFile = "audio.json";
 };
 

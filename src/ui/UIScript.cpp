@@ -4,7 +4,11 @@
 
 #include "catalogue/CatalogueTables.h"
 #include "economy/InventoryManager.h"
+#include "economy/SeedShopScript.h"
+#include "economy/ToolShopPanel.h"
 #include "modes/GameModeManager.h"
+#include "persistence/SettingsManager.h"
+#include "persistence/SettingsPanel.h"
 
 namespace sotka {
 
@@ -47,8 +51,21 @@ void UIScript::ChangeCoins(int amount) { hud.coins = amount; }
 void UIScript::ChangeInventoryHover(int index) { hud.hoverSlot = index; }
 
 void UIScript::ClosePanel() {
-    // One thing at a time, the innermost first. The other panels join this
-    // list as they are built.
+    // One thing at a time, the innermost first. The encyclopedia and the big
+    // calendar join this list as they are built.
+    if (SettingsManager::instance && SettingsManager::instance->SettingsPanel &&
+        SettingsManager::instance->SettingsPanel->root().shown) {
+        SettingsManager::instance->SettingsPanel->ClosePanel();
+        return;
+    }
+    if (ToolShopPanel::instance && ToolShopPanel::instance->IsOpen()) {
+        ToolShopPanel::instance->Close();
+        return;
+    }
+    if (SeedShopScript::instance && SeedShopScript::instance->IsOpen()) {
+        SeedShopScript::instance->Close();
+        return;
+    }
     if (hud.backpackOpen) OpenCloseBackpack();
 }
 

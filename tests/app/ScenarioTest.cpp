@@ -140,6 +140,42 @@ TEST(ScenarioTest, EveryCommandRunsAndTheSameSeedGivesTheSameOutput) {
     EXPECT_EQ(j["tools"]["Doublehoe"], 2);
 }
 
+constexpr const char* kCalendarScript = R"(seed 5
+clock 2026-03-10 09:00:00
+start FakeTime
+coins 500
+buyseed Dandellion
+buyseed Eggplant
+reroll seeds
+day
+advance 172800
+buytool Doublehoe
+reroll tools
+save
+dumpsave
+reload
+skipmonth
+prefs
+dump
+)";
+
+TEST(ScenarioTest, CalendarSavesAndShopsRunTheSameTwice) {
+    const Result a = Play(kCalendarScript);
+    ASSERT_EQ(a.code, 0) << a.err;
+    EXPECT_EQ(Play(kCalendarScript).out, a.out);
+    const auto lines = Lines(a.out);
+    ASSERT_EQ(lines.size(), 3u);
+    const auto save = nlohmann::ordered_json::parse(lines[0]);
+    EXPECT_EQ(save["profile"], -2);
+    EXPECT_EQ(save["Date"], "2026-03-12 09:00:00");
+    EXPECT_EQ(save["currentDay"], 9 + 1 + 2);  // the 10th is index 9; one day by hand, two midnights
+    const auto j = nlohmann::ordered_json::parse(lines[2]);
+    EXPECT_EQ(j["day"], 0);  // a new month after the skip
+    EXPECT_EQ(j["maxDays"], 31);
+    EXPECT_EQ(j["events"].size(), 31u);
+    EXPECT_EQ(j["seedOffers"].size(), 2u);
+}
+
 TEST(ScenarioTest, TheExecutableRunsAScriptFile) {
     const char* bin = SOTKA_BIN;
     const auto file = std::filesystem::temp_directory_path() / "sotka-scenario-test.txt";

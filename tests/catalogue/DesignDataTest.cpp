@@ -26,7 +26,8 @@ TEST_F(DesignDataTest, EveryPlaySceneLoadsItsDataWithoutAWarning) {
         log().Clear();
         ASSERT_TRUE(engine.LoadScene(index));
         engine.Step(0);
-        for (const auto& l : log().lines) ADD_FAILURE() << "scene " << index << ": " << l.text;
+        for (const auto& l : log().lines)
+            if (l.level != LogLevel::Info) ADD_FAILURE() << "scene " << index << ": " << l.text;
     }
 }
 

@@ -1,8 +1,10 @@
 #include "backend/headless/ScenarioRunner.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <istream>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -10,8 +12,13 @@
 
 #include "calendar/TimeManager.h"
 #include "economy/InventoryManager.h"
+#include "economy/SeedShopScript.h"
+#include "economy/ToolShopPanel.h"
 #include "field/SmartTilemap.h"
 #include "modes/GameModeManager.h"
+#include "persistence/SaveLoadManager.h"
+#include "platform/DataFiles.h"
+#include "platform/Preferences.h"
 #include "player/PlayerController.h"
 #include "scenes/PlayScene.h"
 #include "tiles/SmartTile.h"
@@ -69,12 +76,39 @@ constexpr std::pair<const char*, Capability> kTests[] = {
 
 }  // namespace
 
-ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out)
-    : gameData_(std::move(gameData)), out_(out), engine_(std::make_unique<Engine>()) {
+namespace {
+
+// The saves and preferences of a run live in its own folder: a scenario
+// never touches the player's games.
+std::filesystem::path MakeDataDir(const std::optional<std::filesystem::path>& given, bool& temporary) {
+    temporary = !given;
+    if (given) return *given;
+    std::string tmpl = (std::filesystem::temp_directory_path() / "sotka-scenario-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary data folder");
+    return tmpl;
+}
+
+// A fixed default moment, so that runs repeat: Monday 5 January 2026, 09:00.
+constexpr LocalDateTime kDefaultClock{2026, 1, 5, 9, 0, 0, 0};
+
+}  // namespace
+
+ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out,
+                               std::optional<std::filesystem::path> dataDir)
+    : gameData_(std::move(gameData)), out_(out) {
+    dataDir_ = MakeDataDir(dataDir, temporaryDataDir_);
+    std::filesystem::create_directories(dataDir_);
+    if (const char* old = std::getenv("SOTKA_DATA_DIR")) previousDataDir_ = old;
+    setenv("SOTKA_DATA_DIR", dataDir_.c_str(), 1);
+    Services services;
+    auto clock = std::make_unique<ManualClock>(FromLocal(kDefaultClock));
+    clock_ = clock.get();
+    services.clock = std::move(clock);
+    engine_ = std::make_unique<Engine>(std::move(services));
+    engine_->services().prefs =
+        std::make_unique<FilePreferenceStore>(dataDir_ / "prefs.json", engine_->log(), engine_->clock());
     loop_ = std::make_unique<VirtualLoop>(*engine_);
     RegisterGameScenes(*engine_, gameData_);
-    engine_->LoadScene(3);
-    engine_->Step(0);
 
     auto field = [] {
         if (!SmartTilemap::instance) throw ScenarioError("the scene has no field");
@@ -161,9 +195,103 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
     });
     Register("newday", 0, [this, field](const Args&) { RunToEnd(field()->StartRoutine(field()->NewDay())); });
     Register("wait", 1, [this](const Args& a) { loop_->RunFor(ParseSeconds(a[1])); });
+
+    // The calendar, the saves and the shops.
+    Register("clock", 2, [this](const Args& a) {
+        auto when = ParseDateTime(a[1] + " " + a[2]);
+        if (!when) throw ScenarioError("not a date and time (YYYY-MM-DD HH:MM:SS): " + a[1] + " " + a[2]);
+        clock_->Set(FromLocal(*when));
+    });
+    Register("start", 1, [this](const Args& a) {
+        const GameMode mode = ParseName<GameMode>(a[1], "game mode");
+        int index = -1;
+        for (const PlaySceneEntry& e : kPlayScenes)
+            if (std::string(e.name) == a[1] || (mode == GameMode::FakeTime && e.index == 3) ||
+                (mode == GameMode::RealTime && e.index == 2) || (mode == GameMode::Training && e.index == 1))
+                index = e.index;
+        if (index < 0) throw ScenarioError("no play scene of mode " + a[1] + " yet");
+        StartScene(index);
+    });
+    Register("advance", 1, [this](const Args& a) {
+        clock_->Advance(std::chrono::duration<double>(ParseSeconds(a[1])));
+        // The calendar looks at the clock every three seconds.
+        loop_->RunFor(3.0);
+        RunUntilSettled();
+    });
+    Register("day", 0, [this](const Args&) {
+        auto& time = Need(TimeManager::instance, "calendar");
+        time.AddDay();
+        RunToEnd(time.lastDay);
+        RunUntilSettled();
+    });
+    Register("skipmonth", 0, [this](const Args&) {
+        Need(TimeManager::instance, "calendar").SkipToEndMonth();
+        RunUntilSettled();
+    });
+    Register("buyseed", 1, [this](const Args& a) {
+        auto& shop = Need(SeedShopScript::instance, "seed shop");
+        const CropsType crop = ParseName<CropsType>(a[1], "crop");
+        const bool wasOpen = shop.IsOpen();
+        if (shop.Open()) shop.PressBuy(crop);
+        if (!wasOpen) shop.Close();
+        RunUntilSettled();
+    });
+    Register("buytool", 1, [this](const Args& a) {
+        auto& shop = Need(ToolShopPanel::instance, "tool shop");
+        const ToolType tool = ParseName<ToolType>(a[1], "tool");
+        const bool wasOpen = shop.IsOpen();
+        if (shop.Open()) shop.PressBuy(tool);
+        if (!wasOpen) shop.Close();
+        RunUntilSettled();
+    });
+    Register("reroll", 1, [this](const Args& a) {
+        if (a[1] == "seeds") {
+            auto& shop = Need(SeedShopScript::instance, "seed shop");
+            const bool wasOpen = shop.IsOpen();
+            if (shop.Open()) shop.PressChange();
+            if (!wasOpen) shop.Close();
+        } else if (a[1] == "tools") {
+            auto& shop = Need(ToolShopPanel::instance, "tool shop");
+            const bool wasOpen = shop.IsOpen();
+            if (shop.Open()) shop.PressChange();
+            if (!wasOpen) shop.Close();
+        } else {
+            throw ScenarioError("expected seeds or tools: " + a[1]);
+        }
+        RunUntilSettled();
+    });
+    Register("save", 0, [](const Args&) {
+        if (!Need(SaveLoadManager::instance, "save manager").SaveGame()) throw ScenarioError("the game was not saved");
+    });
+    Register("reload", 0, [this](const Args&) { StartScene(engine_->ActiveSceneIndex()); });
+    Register("prefs", 0, [this](const Args&) {
+        out_ << engine_->prefs().ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    });
+    Register("dumpsave", 0, [this](const Args&) {
+        auto text = ReadTextFile(SaveLoadManager::filepath);
+        if (!text) throw ScenarioError("no save file at " + SaveLoadManager::filepath);
+        out_ << *text << "\n";
+    });
 }
 
-ScenarioRunner::~ScenarioRunner() = default;
+ScenarioRunner::~ScenarioRunner() {
+    engine_.reset();
+    if (temporaryDataDir_) {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir_, ec);
+    }
+    if (previousDataDir_)
+        setenv("SOTKA_DATA_DIR", previousDataDir_->c_str(), 1);
+    else
+        unsetenv("SOTKA_DATA_DIR");
+}
+
+void ScenarioRunner::StartScene(int index) {
+    if (!engine_->LoadScene(index)) throw ScenarioError("no scene " + std::to_string(index));
+    sceneStarted_ = true;
+    engine_->Step(0);  // the start-up runs on the scene's first frame
+    RunUntilSettled();
+}
 
 void ScenarioRunner::RunToEnd(RoutineRef ref) {
     if (!loop_->RunUntil([&] { return ref.Done(); })) throw ScenarioError("the routine did not end");
@@ -174,7 +302,8 @@ void ScenarioRunner::RunUntilSettled() {
     // runs no routine any more.
     auto settled = [] {
         return PlayerController::canInteract &&
-               (!PlayerController::instance || PlayerController::instance->RunningRoutines() == 0);
+               (!PlayerController::instance || PlayerController::instance->RunningRoutines() == 0) &&
+               (!TimeManager::instance || TimeManager::instance->catchUpTotal == 0);
     };
     if (!loop_->RunUntil(settled)) throw ScenarioError("the action did not end");
 }
@@ -201,6 +330,23 @@ void ScenarioRunner::Dump() {
         j["cropsCollected"] = inv->cropsCollected;
         j["allCrops"] = inv->AllCropsCollected;
     }
+    if (TimeManager* t = TimeManager::instance) {
+        j["day"] = t->day;
+        j["maxDays"] = t->MaxDays;
+        j["events"] = t->GetDaysData();
+    }
+    if (SeedShopScript* shop = SeedShopScript::instance) {
+        nlohmann::ordered_json offers = nlohmann::ordered_json::array();
+        for (CropsType c : shop->VisibleCrops()) offers.push_back(NameOrNumber(c));
+        j["seedOffers"] = std::move(offers);
+        j["ambar"] = shop->AmbarType == CropsType::Weed ? nlohmann::ordered_json(nullptr)
+                                                        : nlohmann::ordered_json(NameOrNumber(shop->AmbarType));
+    }
+    if (ToolShopPanel* shop = ToolShopPanel::instance) {
+        nlohmann::ordered_json offers = nlohmann::ordered_json::array();
+        for (ToolType t : shop->VisibleTools()) offers.push_back(NameOrNumber(t));
+        j["toolOffers"] = std::move(offers);
+    }
     nlohmann::ordered_json inactive = nlohmann::ordered_json::array();
     for (const auto& e : field->tiles)
         if (!e.tile->isActive) inactive.push_back(CoordKey(e.coord));
@@ -223,7 +369,15 @@ void ScenarioRunner::Dump() {
     j["sounds"] = std::move(sounds);
     auto& log = static_cast<CapturingLog&>(engine_->log());
     nlohmann::ordered_json lines = nlohmann::ordered_json::array();
-    for (std::size_t i = logSeen_; i < log.lines.size(); ++i) lines.push_back(log.lines[i].text);
+    // Paths inside the run's data folder print relative to it, so that two
+    // runs of a script print the same.
+    const std::string dataPrefix = dataDir_.string();
+    for (std::size_t i = logSeen_; i < log.lines.size(); ++i) {
+        std::string text = log.lines[i].text;
+        for (std::size_t at; (at = text.find(dataPrefix)) != std::string::npos;)
+            text.replace(at, dataPrefix.size(), "$DATA");
+        lines.push_back(std::move(text));
+    }
     logSeen_ = log.lines.size();
     j["log"] = std::move(lines);
     out_ << j.dump() << "\n";
@@ -236,6 +390,10 @@ void ScenarioRunner::Register(const std::string& name, std::size_t argc, std::fu
 void ScenarioRunner::Execute(const Args& words) {
     auto it = commands_.find(words[0]);
     if (it == commands_.end()) throw ScenarioError("unknown command: " + words[0]);
+    // Lines that act on a scene start the fast-time one when the script has
+    // started none; the clock, the random seed and `start` come before.
+    static const std::set<std::string> kBeforeScene = {"clock", "seed", "start", "prefs"};
+    if (!sceneStarted_ && !kBeforeScene.count(words[0])) StartScene(3);
     if (words.size() - 1 != it->second.argc)
         throw ScenarioError(words[0] + " takes " + std::to_string(it->second.argc) + " argument(s)");
     it->second.handler(words);

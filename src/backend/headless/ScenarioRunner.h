@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@ namespace sotka {
 
 class ScenarioRunner {
 public:
-    ScenarioRunner(std::filesystem::path gameData, std::ostream& out);
+    // Saves and preferences go to `dataDir`, or to a temporary folder that
+    // is removed afterwards.
+    ScenarioRunner(std::filesystem::path gameData, std::ostream& out,
+                   std::optional<std::filesystem::path> dataDir = std::nullopt);
     ~ScenarioRunner();
 
     // Runs every line; answers the process exit code (0, or 1 after the
@@ -34,8 +38,14 @@ private:
     void Dump();
     void RunToEnd(RoutineRef ref);
     void RunUntilSettled();
+    void StartScene(int index);
 
     std::filesystem::path gameData_;
+    std::filesystem::path dataDir_;
+    bool temporaryDataDir_ = false;
+    bool sceneStarted_ = false;
+    std::optional<std::string> previousDataDir_;
+    ManualClock* clock_ = nullptr;
     std::ostream& out_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<VirtualLoop> loop_;

@@ -1,0 +1,155 @@
+// The play scene's start-up, saving and restoring, through the real scenes
+// of the game in a temporary data folder.
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "TestWorld.h"
+#include "calendar/TimeManager.h"
+#include "economy/SeedShopScript.h"
+#include "modes/GameModeManager.h"
+#include "persistence/SaveLoadManager.h"
+
+namespace sotka {
+namespace {
+
+using test::TempDataDir;
+
+class SaveLoadManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterGameScenes(engine, GameDataRoot());
+        clock().Set(FromLocal(LocalDateTime{2026, 3, 10, 9, 0, 0, 1}));
+    }
+    ManualClock& clock() { return static_cast<ManualClock&>(engine.clock()); }
+    CapturingLog& log() { return static_cast<CapturingLog&>(engine.log()); }
+    void Start(int index) {
+        ASSERT_TRUE(engine.LoadScene(index));
+        engine.Step(0);
+        ASSERT_TRUE(loop.RunUntil([] { return PlayerController::canInteract; }));
+    }
+    std::filesystem::path Saves() const { return data.dir / "saves"; }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (const auto& l : static_cast<const CapturingLog&>(const_cast<Engine&>(engine).log()).lines)
+            out.push_back(l.text);
+        return out;
+    }
+    TempDataDir data;
+    Engine engine;
+    VirtualLoop loop{engine};
+};
+
+TEST_F(SaveLoadManagerTest, EachModeHasItsOwnFile) {
+    const std::pair<int, const char*> scenes[] = {{1, "save-1.txt"}, {2, "save1.txt"}, {3, "save-2.txt"}};
+    for (auto [index, file] : scenes) {
+        Start(index);
+        EXPECT_TRUE(std::filesystem::exists(Saves() / file)) << file;
+        EXPECT_EQ(SaveLoadManager::filepath, (Saves() / file).string());
+    }
+    SaveLoadManager::SetPaths(SaveLoadManager::ProfileOf(GameMode::Online));
+    EXPECT_EQ(SaveLoadManager::filename, "save2.txt");
+}
+
+TEST_F(SaveLoadManagerTest, AFirstStartGeneratesAndSavesAtOnceWithItsLogLines) {
+    Start(3);
+    const auto texts = Texts();
+    const auto gen = std::find(texts.begin(), texts.end(), "Generating finished. Saving started");
+    ASSERT_NE(gen, texts.end());
+    EXPECT_EQ(*(gen + 1), "New profile is saved");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "File " + (Saves() / "save-2.txt").string() + " Does Not Exists"),
+              texts.end());
+    auto record = GameSaveProfile::LoadJson(SaveLoadManager::filepath, log());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->profile, -2);
+    EXPECT_EQ(record->Date, "2026-03-10 09:00:00");
+}
+
+TEST_F(SaveLoadManagerTest, ARestartRestoresTheSavedGame) {
+    Start(3);
+    SmartTilemap::instance->GetTile({0, 0, 0})->type = TileType::Tomato_3;
+    InventoryManager::instance->coins = 77;
+    InventoryManager::instance->seedsInventory[CropsType::Corn] = 3;
+    PlayerController::instance->curEnergy = 4;
+    SeedShopScript::instance->SetAmbarCrop(CropsType::Onion);
+    const auto offers = SeedShopScript::instance->VisibleCrops();
+    const int day = TimeManager::instance->day;
+    ASSERT_TRUE(SaveLoadManager::instance->SaveGame());
+    const std::string saved = *ReadTextFile(SaveLoadManager::filepath);
+
+    Start(3);  // the same scene again, from its file
+    EXPECT_EQ(SmartTilemap::instance->GetTile({0, 0, 0})->type, TileType::Tomato_3);
+    EXPECT_EQ(InventoryManager::instance->coins, 77);
+    EXPECT_EQ(InventoryManager::instance->SeedCount(CropsType::Corn), 3);
+    EXPECT_EQ(PlayerController::instance->curEnergy, 4);
+    EXPECT_EQ(SeedShopScript::instance->AmbarType, CropsType::Onion);
+    EXPECT_EQ(SeedShopScript::instance->VisibleCrops(), offers);
+    EXPECT_EQ(TimeManager::instance->day, day);
+    ASSERT_TRUE(SaveLoadManager::instance->currentSave);
+    // Saving again at the same moment writes the same record, but for the
+    // weekday, which a new month leaves unset and a restore takes from the date.
+    ASSERT_TRUE(SaveLoadManager::instance->SaveGame());
+    auto again = GameSaveProfile::LoadFromString(*ReadTextFile(SaveLoadManager::filepath), log());
+    auto first = GameSaveProfile::LoadFromString(saved, log());
+    ASSERT_TRUE(again && first);
+    again->dayOfWeek = first->dayOfWeek;
+    EXPECT_EQ(again->ToJson(), first->ToJson());
+}
+
+TEST_F(SaveLoadManagerTest, AnUnreadableSaveIsSetAsideNotOverwritten) {
+    std::filesystem::create_directories(Saves());
+    std::ofstream(Saves() / "save-2.txt") << "{ not a save";
+    Start(3);
+    EXPECT_TRUE(log().Contains("Wrong Format"));
+    const auto aside = Saves() / "save-2.txt.unreadable-20260310-090000";
+    ASSERT_TRUE(std::filesystem::exists(aside));
+    EXPECT_EQ(*ReadTextFile(aside), "{ not a save");
+    EXPECT_TRUE(
+        log().Contains("The unreadable save " + (Saves() / "save-2.txt").string() + " was kept as " + aside.string()));
+    EXPECT_TRUE(GameSaveProfile::LoadJson(Saves() / "save-2.txt", log()));  // the new game
+}
+
+TEST_F(SaveLoadManagerTest, DoNotSaveDeletesTheFileAtStartAndWritesNothing) {
+    Start(3);
+    ASSERT_TRUE(std::filesystem::exists(Saves() / "save-2.txt"));
+    // A scene whose data turns the switch on.
+    PlaySceneData d;
+    d.mode.GameMode = GameMode::FakeTime;
+    d.mode.DoNotSave = true;
+    engine.RegisterScene(9, "NoSave", [d](Engine& e, Scene& s) { BuildPlayScene(e, s, d, GameDataRoot()); });
+    Start(9);
+    EXPECT_FALSE(std::filesystem::exists(Saves() / "save-2.txt"));
+    SaveLoadManager::instance->Sequence(true);
+    SaveLoadManager::instance->Sequence(false);
+    EXPECT_TRUE(PlayerController::canInteract);
+    EXPECT_FALSE(std::filesystem::exists(Saves() / "save-2.txt"));
+}
+
+TEST_F(SaveLoadManagerTest, OnlineSequencesHandTheRecordOverAndStayLocked) {
+    Start(3);
+    GameModeManager::instance->GameMode = GameMode::Online;
+    std::string sent;
+    SaveLoadManager::instance->onlineUpload = [&](const std::string& text) { sent = text; };
+    const int saves = SaveLoadManager::instance->saveCount;
+    SaveLoadManager::instance->Sequence(true);
+    SaveLoadManager::instance->Sequence(false);
+    EXPECT_FALSE(PlayerController::canInteract);
+    EXPECT_EQ(SaveLoadManager::instance->saveCount, saves);
+    ASSERT_TRUE(GameSaveProfile::LoadFromString(sent, log()));
+    PlayerController::canInteract = true;
+}
+
+TEST_F(SaveLoadManagerTest, ClearAllKeepsOnlyTheOnePreference) {
+    Start(3);
+    engine.prefs().SetInt("SaveDropped 26.02", 3);
+    engine.prefs().SetString("player_email", "a@b.c");
+    engine.prefs().SetFloat("masterVolume", 0.5f);
+    SaveLoadManager::instance->ClearAll();
+    engine.Step(0);
+    EXPECT_EQ(engine.prefs().GetInt("SaveDropped 26.02"), 3);
+    EXPECT_FALSE(engine.prefs().HasKey("player_email"));
+    EXPECT_TRUE(std::filesystem::exists(Saves() / "save-2.txt"));  // saves are not touched
+}
+
+}  // namespace
+}  // namespace sotka
