@@ -15,6 +15,7 @@ protected:
         RegisterGameScenes(engine, GameDataRoot());
         ASSERT_TRUE(engine.LoadScene(3));
         engine.Step(0);  // the start-up flattens the catalogue
+        log().Clear();
     }
     CapturingLog& log() { return static_cast<CapturingLog&>(engine.log()); }
     static const TileData& R(TileType t) { return TilesTable::Row(t); }
