@@ -146,7 +146,8 @@ std::vector<std::string> TimeManager::GetDaysData() const {
     return out;
 }
 
-void TimeManager::SetDaysWithData(const std::optional<std::vector<std::string>>& daysData, TimePoint date) {
+void TimeManager::SetDaysWithData(const std::optional<std::vector<std::string>>& daysData, TimePoint date,
+                                  int savedDay) {
     const LocalDateTime saved = ToLocal(date);
     // A month without days, or whose saved date lies beyond its days, could
     // never reach its end; it counts as missing.
@@ -161,6 +162,12 @@ void TimeManager::SetDaysWithData(const std::optional<std::vector<std::string>>&
     MaxDays = static_cast<int>(daysData->size());
     day = saved.day - 1;
     DayOfWeek = WeekdayNumber(saved);
+    if (savedDay > day && savedDay < MaxDays) {
+        // Days ended by hand run ahead of the clock; a restart must not take
+        // them back while the field keeps what they grew.
+        DayOfWeek = (DayOfWeek + savedDay - day) % 7;
+        day = savedDay;
+    }
     SkipDaysAmount = FirstDayInMonth(saved.year, saved.month);
     daysHappenings.assign(static_cast<std::size_t>(MaxDays), HappeningType::None);
     for (int i = 0; i < MaxDays; ++i) {

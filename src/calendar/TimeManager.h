@@ -103,7 +103,10 @@ public:
     // month is the current day. A missing or unusable month is replaced by a
     // new one starting at day 0. The timer's next look replays the days from
     // `date` to now.
-    void SetDaysWithData(const std::optional<std::vector<std::string>>& daysData, TimePoint date);
+    // `savedDay` is the day index the record was saved on: in fast time the
+    // player may have ended days by hand, ahead of the date, and those days
+    // are kept (-1: take the day from the date alone).
+    void SetDaysWithData(const std::optional<std::vector<std::string>>& daysData, TimePoint date, int savedDay = -1);
 
     // One day forward by hand: the day's routine, and the energy refilled.
     void AddDay();

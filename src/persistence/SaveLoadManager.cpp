@@ -103,7 +103,8 @@ void SaveLoadManager::LoadGame(const std::optional<std::string>& jsonString) {
     // record meanwhile.
     if (TimeManager::instance) {
         const auto date = GameSaveProfile::ParseDate(r.Date);
-        TimeManager::instance->SetDaysWithData(r.daysData, date.value_or(engine().clock().Now()));
+        TimeManager::instance->SetDaysWithData(r.daysData, date.value_or(engine().clock().Now()),
+                                               Training() ? -1 : r.currentDay);
     }
     currentSave = record;
 }

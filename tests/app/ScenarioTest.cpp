@@ -3,6 +3,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -174,6 +175,55 @@ TEST(ScenarioTest, CalendarSavesAndShopsRunTheSameTwice) {
     EXPECT_EQ(j["maxDays"], 31);
     EXPECT_EQ(j["events"].size(), 31u);
     EXPECT_EQ(j["seedOffers"].size(), 2u);
+}
+
+TEST(ScenarioTest, AReloadShowsTheSameGameAndEachModeWritesItsOwnFile) {
+    const auto dir = std::filesystem::temp_directory_path() / ("sotka-reload-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::ostringstream out, err;
+    {
+        ScenarioRunner runner(GameDataRoot(), out, dir);
+        std::istringstream in(R"(seed 3
+clock 2026-05-20 10:00:00
+start Training
+start RealTime
+start FakeTime
+seeds Corn 2
+crop Corn
+set 0 0 Sand
+hand Hoe
+click 0 0
+hand SeedBag
+click 0 0
+hand Watercan
+click 0 0
+day
+dump
+save
+reload
+dump
+)");
+        ASSERT_EQ(runner.Run(in, err), 0) << err.str();
+    }
+    for (const char* file : {"save-1.txt", "save1.txt", "save-2.txt"})
+        EXPECT_TRUE(std::filesystem::exists(dir / "saves" / file)) << file;
+    const auto lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 2u);
+    const auto before = nlohmann::ordered_json::parse(lines[0]);
+    const auto after = nlohmann::ordered_json::parse(lines[1]);
+    for (const char* key : {"field", "cells", "energy", "coins", "seeds", "tools", "crops", "allCrops", "day",
+                            "maxDays", "events", "toolOffers", "ambar"})
+        EXPECT_EQ(before[key], after[key]) << key;
+    // The save keeps which offers are shown, not on which slot.
+    auto sorted = [](nlohmann::ordered_json a) {
+        std::vector<std::string> v = a.get<std::vector<std::string>>();
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(before["seedOffers"]), sorted(after["seedOffers"]));
+    EXPECT_EQ(before["day"], 20);  // the 20th is index 19, and one day ended by hand
+    EXPECT_EQ(before["cells"]["0,0"], "Corn_1");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ScenarioTest, TheExecutableRunsAScriptFile) {
