@@ -18,57 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonRead.h"
+
 namespace sotka {
-
-namespace farm_json {
-
-// Answers false when `key` holds a value of another type; leaves `out` as it
-// was when the key is missing or null.
-inline bool Read(const nlohmann::json& object, const char* key, std::int32_t& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (it->is_number_unsigned()) {
-        const auto v = it->get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
-        out = static_cast<std::int32_t>(v);
-        return true;
-    }
-    if (!it->is_number_integer()) return false;
-    const auto v = it->get<std::int64_t>();
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return false;
-    out = static_cast<std::int32_t>(v);
-    return true;
-}
-
-inline bool Read(const nlohmann::json& object, const char* key, bool& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (!it->is_boolean()) return false;
-    out = it->get<bool>();
-    return true;
-}
-
-inline bool Read(const nlohmann::json& object, const char* key, std::string& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (!it->is_string()) return false;
-    out = it->get<std::string>();
-    return true;
-}
-
-// Text typed by a player may not be valid UTF-8; such bytes are replaced
-// rather than letting the serializer throw.
-inline std::string Dump(const nlohmann::ordered_json& object) {
-    return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-inline std::optional<nlohmann::json> ParseObject(std::string_view text) {
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-    return parsed;
-}
-
-}  // namespace farm_json
 
 // An account of the farm service. Id 0 stands for no account.
 struct Player {
@@ -92,19 +44,19 @@ struct Player {
         return j;
     }
     // Compact, the form of a request body.
-    std::string ToJson() const { return farm_json::Dump(ToJsonObject()); }
+    std::string ToJson() const { return strict_json::Dump(ToJsonObject()); }
 
     static std::optional<Player> FromJsonObject(const nlohmann::json& j) {
         if (!j.is_object()) return std::nullopt;
         Player p;
-        using farm_json::Read;
+        using strict_json::Read;
         if (!Read(j, "Id", p.Id) || !Read(j, "Email", p.Email) || !Read(j, "Password", p.Password) ||
             !Read(j, "IsConfirmed", p.IsConfirmed) || !Read(j, "Name", p.Name) || !Read(j, "FarmId", p.FarmId))
             return std::nullopt;
         return p;
     }
     static std::optional<Player> FromJson(std::string_view text) {
-        const auto j = farm_json::ParseObject(text);
+        const auto j = strict_json::ParseObject(text);
         return j ? FromJsonObject(*j) : std::nullopt;
     }
 };
@@ -137,12 +89,12 @@ struct Farm {
         j["PartsPostDate"] = PartsPostDate;
         return j;
     }
-    std::string ToJson() const { return farm_json::Dump(ToJsonObject()); }
+    std::string ToJson() const { return strict_json::Dump(ToJsonObject()); }
 
     static std::optional<Farm> FromJsonObject(const nlohmann::json& j) {
         if (!j.is_object()) return std::nullopt;
         Farm f;
-        using farm_json::Read;
+        using strict_json::Read;
         if (!Read(j, "Id", f.Id) || !Read(j, "Name", f.Name) || !Read(j, "Password", f.Password) ||
             !Read(j, "JsonString", f.JsonString) || !Read(j, "Coins", f.Coins) || !Read(j, "Crops", f.Crops) ||
             !Read(j, "Field", f.Field) || !Read(j, "FarmPostDate", f.FarmPostDate) ||
@@ -151,7 +103,7 @@ struct Farm {
         return f;
     }
     static std::optional<Farm> FromJson(std::string_view text) {
-        const auto j = farm_json::ParseObject(text);
+        const auto j = strict_json::ParseObject(text);
         return j ? FromJsonObject(*j) : std::nullopt;
     }
 };

@@ -7,6 +7,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/DataFiles.h"
+#include "platform/JsonRead.h"
 
 namespace sotka {
 namespace {
@@ -14,40 +15,7 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-// Each reader answers false when the key holds another JSON type, and leaves
-// the field as it was when the key is missing or null.
-
-bool Read(const json& object, const char* key, std::int32_t& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (it->is_number_unsigned()) {
-        const auto v = it->get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
-        out = static_cast<std::int32_t>(v);
-        return true;
-    }
-    if (!it->is_number_integer()) return false;
-    const auto v = it->get<std::int64_t>();
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return false;
-    out = static_cast<std::int32_t>(v);
-    return true;
-}
-
-bool Read(const json& object, const char* key, bool& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (!it->is_boolean()) return false;
-    out = it->get<bool>();
-    return true;
-}
-
-bool Read(const json& object, const char* key, std::string& out) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (!it->is_string()) return false;
-    out = it->get<std::string>();
-    return true;
-}
+using strict_json::Read;
 
 bool Element(const json& value, std::string& out) {
     if (!value.is_string()) return false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "ScopedTimeZone.h"
 #include "calendar/RealTImeManager.h"
 
 namespace sotka {
@@ -21,27 +22,7 @@ const bool startSkipOne = RealTImeManager::skipOne;
 constexpr double kMidnight = 0.0;
 constexpr double kNoon = 12 * 3600.0;
 
-// Puts the process in another local time zone until the end of the scope.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* current = std::getenv("TZ")) saved_ = current;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (saved_)
-            setenv("TZ", saved_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
+using test::ScopedTimeZone;
 
 // A local moment written "YYYY-MM-DD HH:MM:SS", optionally with ".mmm".
 TimePoint At(std::string_view text) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ScopedTimeZone.h"
 #include "TestWorld.h"
 #include "calendar/RealTImeManager.h"
 #include "calendar/TimeManager.h"
@@ -27,27 +28,7 @@ namespace {
 
 using test::TestWorld;
 
-// Puts the process in another local time zone until the end of the scope.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* current = std::getenv("TZ")) saved_ = current;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (saved_)
-            setenv("TZ", saved_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
+using test::ScopedTimeZone;
 
 // A local moment written "YYYY-MM-DD HH:MM:SS".
 TimePoint At(std::string_view text) {
