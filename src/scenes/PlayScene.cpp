@@ -19,6 +19,7 @@
 #include "player/PlayerController.h"
 #include "ui/AudioManager.h"
 #include "ui/DebugManager.h"
+#include "ui/HudView.h"
 #include "ui/UIScript.h"
 
 namespace sotka {
@@ -116,6 +117,7 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     auto& toolShop = hud.CreateChild("ToolShop").AddComponent<ToolShopPanel>(&shops.Add<Panel>("ToolShopPanel"));
     toolShop.ChangeToolCost = data.toolChangeCost;
     hud.CreateChild("TimePanel").AddComponent<TimePanel>();
+    hud.AddComponent<HudView>(&canvas.root);
 
     SceneObject& managers = scene.CreateObject("Managers");
     auto& player = managers.AddComponent<PlayerController>();

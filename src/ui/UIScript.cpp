@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "calendar/TimePanel.h"
 #include "catalogue/CatalogueTables.h"
 #include "economy/InventoryManager.h"
 #include "economy/SeedShopScript.h"
@@ -9,6 +10,7 @@
 #include "modes/GameModeManager.h"
 #include "persistence/SettingsManager.h"
 #include "persistence/SettingsPanel.h"
+#include "ui/HudView.h"
 
 namespace sotka {
 
@@ -56,6 +58,10 @@ void UIScript::ClosePanel() {
     if (SettingsManager::instance && SettingsManager::instance->SettingsPanel &&
         SettingsManager::instance->SettingsPanel->root().shown) {
         SettingsManager::instance->SettingsPanel->ClosePanel();
+        return;
+    }
+    if (TimePanel::instance && TimePanel::instance->isOpen) {
+        if (auto* view = gameObject().GetComponent<HudView>()) view->OpenCloseCalendar();
         return;
     }
     if (ToolShopPanel::instance && ToolShopPanel::instance->IsOpen()) {
