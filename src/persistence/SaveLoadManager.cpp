@@ -9,6 +9,7 @@
 #include "modes/GameModeManager.h"
 #include "platform/AppData.h"
 #include "platform/AtomicFile.h"
+#include "persistence/SettingsManager.h"
 #include "player/PlayerController.h"
 #include "ui/DebugManager.h"
 #include "ui/UIScript.h"
@@ -203,6 +204,9 @@ void SaveLoadManager::ClearAll() {
     const int kept = prefs.GetInt("SaveDropped 26.02", 0);
     prefs.DeleteAll();
     prefs.SetInt("SaveDropped 26.02", kept);
+    // The settings live on across scenes: they must forget the wiped values
+    // too, or their next change would write them back.
+    if (SettingsManager::instance) SettingsManager::instance->ReloadSettings();
     engine().LoadScene(engine().ActiveSceneIndex());
 }
 
