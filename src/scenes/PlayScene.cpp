@@ -111,10 +111,17 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     canvas.sortingOrder = 10;
     hud.AddComponent<UIScript>();
     Widget& shops = canvas.root.Add<Panel>("ShopsPanel");
-    auto& seedShop = hud.CreateChild("SeedShop").AddComponent<SeedShopScript>(&shops.Add<Panel>("SeedShopPanel"));
+    auto shopPanel = [&shops](const char* name) -> Panel& {
+        Panel& p = shops.Add<Panel>(name);
+        p.position = {300, 110};
+        p.size = {520, 420};
+        p.shown = false;  // opened from the HUD's shop buttons
+        return p;
+    };
+    auto& seedShop = hud.CreateChild("SeedShop").AddComponent<SeedShopScript>(&shopPanel("SeedShopPanel"));
     seedShop.ChangeCost = data.seedChangeCost;
     field.seedShop = &seedShop;
-    auto& toolShop = hud.CreateChild("ToolShop").AddComponent<ToolShopPanel>(&shops.Add<Panel>("ToolShopPanel"));
+    auto& toolShop = hud.CreateChild("ToolShop").AddComponent<ToolShopPanel>(&shopPanel("ToolShopPanel"));
     toolShop.ChangeToolCost = data.toolChangeCost;
     hud.CreateChild("TimePanel").AddComponent<TimePanel>();
     hud.AddComponent<HudView>(&canvas.root);
