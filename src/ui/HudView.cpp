@@ -182,7 +182,8 @@ void HudView::SyncBackpack() {
     shownSeeds_ = hud.backpackSeeds;
     backpackGrid->RemoveAllChildren();
     backpackGrid->columns = std::max(1, hud.backpackColumns);
-    for (const auto& [crop, count] : hud.backpackSeeds) {
+    for (const auto& [seedCrop, count] : hud.backpackSeeds) {
+        const CropsType crop = seedCrop;  // a lambda may not capture a structured binding
         Button& b = backpackGrid->Add<Button>(std::string(EnumName(crop).value_or("?")));
         b.label = CropName(crop) + " ×" + std::to_string(count);
         if (const CropSO* c = CropsTable::instance ? CropsTable::CropByType(crop) : nullptr) b.sprite = c->SeedSprite;
