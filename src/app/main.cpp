@@ -1,22 +1,78 @@
 // The `sotka` executable: the game and its headless subcommands.
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <string_view>
 
 #include "backend/headless/ScenarioRunner.h"
+#include "backend/sdl/DesktopApp.h"
 #include "platform/DataFiles.h"
 
 namespace {
 
 int Usage(std::ostream& os, int code) {
     os << "usage:\n"
+          "  sotka [--scene N] [--width W --height H] [--software]\n"
+          "                        play in a window (scene 3, fast time, by default)\n"
+          "  sotka --screenshot FILE.png --frames K [--scene N] [--demo-field]\n"
+          "                        run K frames, save the window's picture, quit\n"
+          "  sotka --bench-frames K [--demo-field]\n"
+          "                        time K frames and print median, 99th percentile, peak memory\n"
           "  sotka scenario [--data-dir DIR] FILE\n"
           "                        play a scenario script headless and print its results\n"
           "                        (grammar: docs/scenario.md)\n";
     return code;
+}
+
+// A whole positive number, or nothing.
+std::optional<int> Count(const char* text) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v <= 0 || v > 1'000'000) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+int RunWindow(int argc, char** argv) {
+    sotka::DesktopOptions opt;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        auto number = [&](int& out) {
+            if (i + 1 >= argc) return false;
+            const auto v = Count(argv[++i]);
+            if (v) out = *v;
+            return v.has_value();
+        };
+        bool ok = true;
+        if (a == "--scene")
+            ok = number(opt.scene);
+        else if (a == "--frames")
+            ok = number(opt.frames);
+        else if (a == "--bench-frames")
+            ok = number(opt.benchFrames);
+        else if (a == "--width")
+            ok = number(opt.width);
+        else if (a == "--height")
+            ok = number(opt.height);
+        else if (a == "--screenshot" && i + 1 < argc)
+            opt.screenshot = argv[++i];
+        else if (a == "--demo-field")
+            opt.demoField = true;
+        else if (a == "--software")
+            opt.softwareRenderer = true;
+        else
+            ok = false;
+        if (!ok) return Usage(std::cerr, 2);
+    }
+    if (!opt.screenshot.empty() && opt.frames == 0) opt.frames = 1;
+    // Pictures and timings must not depend on the graphics card.
+    if (!opt.screenshot.empty() || opt.benchFrames > 0) opt.softwareRenderer = true;
+    const char* e2e = std::getenv("SOTKA_E2E");
+    opt.printCellPositions = e2e && std::strcmp(e2e, "1") == 0;
+    return sotka::RunDesktop(opt);
 }
 
 }  // namespace
@@ -44,7 +100,5 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0))
         return Usage(std::cout, 0);
-    if (argc >= 2) return Usage(std::cerr, 2);
-    std::cout << "Sotka: the desktop window is not part of this build yet.\n";
-    return Usage(std::cout, 0);
+    return RunWindow(argc, argv);
 }

@@ -35,7 +35,8 @@ SeedShopScript::SeedShopScript(Widget* shopPanel) : panel(shopPanel) {
     AddNamed<Image>(offerTemplate, "LegendaryEdge", {0, 0}, {200, 280}).shown = false;
     AddNamed<Text>(offerTemplate, "costText", {16, 124}, {168, 28});
     AddNamed<Text>(offerTemplate, "explainText", {16, 156}, {168, 64}).fontSize = 14;
-    AddNamed<Button>(offerTemplate, "BuyButton", {40, 228}, {120, 40});
+    AddNamed<Text>(offerTemplate, "coinsLabel", {70, 124}, {110, 28}).text = "монет";
+    AddNamed<Button>(offerTemplate, "BuyButton", {40, 228}, {120, 40}).label = "Купить";
 }
 
 void SeedShopScript::Awake() {
@@ -52,7 +53,9 @@ void SeedShopScript::BuildWidgets() {
         ownPanel_->shown = false;
         panel = ownPanel_.get();
     }
-    ChangeSeedsButton = &AddNamed<Button>(*panel, "ChangeSeedsButton", {180, 380}, {120, 40});
+    AddNamed<Text>(*panel, "Title", {20, 12}, {300, 30}).text = "Лавка семян";
+    ChangeSeedsButton = &AddNamed<Button>(*panel, "ChangeSeedsButton", {150, 380}, {220, 40});
+    ChangeSeedsButton->label = "Другие семена";
     ChangeSeedsButton->AddListener([life = std::weak_ptr(lifeline_)] {
         if (auto self = life.lock()) (*self)->ChangeSeedsByButton();
     });
@@ -60,6 +63,7 @@ void SeedShopScript::BuildWidgets() {
     ambarSeed = &AddNamed<Panel>(*panel, "AmbarSeed", {480, 80}, {160, 240});
     ambarSprite = &AddNamed<Image>(*ambarSeed, "ambarSprite", {30, 16}, {100, 100});
     ambarBuyButton = &AddNamed<Button>(*ambarSeed, "ambarBuyButton", {20, 184}, {120, 40});
+    ambarBuyButton->label = "Купить";
     ambarSeed->shown = false;
 }
 

@@ -36,7 +36,8 @@ ToolShopPanel::ToolShopPanel(Widget* shopPanel) : panel(shopPanel) {
     AddNamed<Image>(offerTemplate, "OfferImage", {50, 16}, {100, 100});
     AddNamed<Text>(offerTemplate, "costText", {16, 124}, {168, 28});
     AddNamed<Text>(offerTemplate, "explainText", {16, 156}, {168, 64}).fontSize = 14;
-    AddNamed<Button>(offerTemplate, "BuyButton", {40, 228}, {120, 40});
+    AddNamed<Text>(offerTemplate, "coinsLabel", {70, 124}, {110, 28}).text = "монет";
+    AddNamed<Button>(offerTemplate, "BuyButton", {40, 228}, {120, 40}).label = "Купить";
 }
 
 void ToolShopPanel::Awake() {
@@ -53,7 +54,9 @@ void ToolShopPanel::BuildWidgets() {
         ownPanel_->shown = false;
         panel = ownPanel_.get();
     }
-    ChangeButton = &AddNamed<Button>(*panel, "ChangeButton", {180, 380}, {120, 40});
+    AddNamed<Text>(*panel, "Title", {20, 12}, {300, 30}).text = "Инструменты";
+    ChangeButton = &AddNamed<Button>(*panel, "ChangeButton", {150, 380}, {220, 40});
+    ChangeButton->label = "Другие инструменты";
     ChangeButton->AddListener([life = std::weak_ptr(lifeline_)] {
         if (auto self = life.lock()) (*self)->ChangeToolsButton();
     });

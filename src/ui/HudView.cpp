@@ -182,6 +182,7 @@ void HudView::SyncBackpack() {
     shownSeeds_ = hud.backpackSeeds;
     backpackGrid->RemoveAllChildren();
     backpackGrid->columns = std::max(1, hud.backpackColumns);
+    if (hud.backpackSeeds.empty()) backpackGrid->Add<Text>("Empty").text = "Семян нет:\nзагляните\nв лавку семян";
     for (const auto& [seedCrop, count] : hud.backpackSeeds) {
         const CropsType crop = seedCrop;  // a lambda may not capture a structured binding
         Button& b = backpackGrid->Add<Button>(std::string(EnumName(crop).value_or("?")));
