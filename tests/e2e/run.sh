@@ -101,6 +101,39 @@ sleep 2.5
 stop_game
 day_after="$(current_day)"
 [ "${tiles:0:2}" = "$(field_string | cut -c1-2)" ] || fail "the hoed cell was lost on reload"
-[ "$day_after" -eq $((day_before + 1)) ] || fail "space should end the day: day $day_before became $day_after"
+# On a month's last day the next day is the first of a new month.
+[ "$day_after" -eq $((day_before + 1)) ] || [ "$day_after" -eq 0 ] ||
+  fail "space should end the day: day $day_before became $day_after"
 echo "e2e: space ended day $day_before, now day $day_after"
+
+# 3. Buy seeds in the shop, take them from the backpack and sow the hoed
+# cell. The HUD stands at fixed places in the 1280x720 window (ui/HudView):
+# the seed shop button, the first offer's buy button, the backpack button and
+# the backpack's first seed.
+click_at() {
+  xdotool mousemove --window "$window" "$1" "$2"
+  sleep 0.2
+  xdotool click 1
+  sleep 0.5
+}
+start_game 3
+coins_before="$(grep -o '"money":[0-9]*' "$save" | cut -d: -f2)"
+click_at 1180 156   # Лавка семян
+click_at 440 438    # Купить, first offer
+xdotool key Escape
+sleep 0.3
+click_at 1180 102   # Рюкзак
+click_at 860 150    # the first seed in the backpack: the seed bag takes it
+xdotool mousemove --window "$window" "$cx" "$cy"
+sleep 0.2
+xdotool click 1
+sleep 1.5
+stop_game
+coins_after="$(grep -o '"money":[0-9]*' "$save" | cut -d: -f2)"
+[ "$coins_after" -lt "$coins_before" ] || fail "buying seeds should cost coins: $coins_before became $coins_after"
+sown="$(field_string | cut -c1-2)"
+case "$sown" in
+  AC|AB) fail "the hoed cell should hold a seed, it holds $sown" ;;
+esac
+echo "e2e: bought seeds for $((coins_before - coins_after)) coins and sowed the centre cell ($sown)"
 echo "e2e: ok"
