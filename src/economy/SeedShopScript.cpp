@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogue/CatalogueTables.h"
+#include "economy/ShopOffers.h"
 #include "ui/AudioManager.h"
 #include "ui/UIScript.h"
 
@@ -230,34 +231,15 @@ void SeedShopScript::SetAmbarCrop(CropsType type) {
 
 bool SeedShopScript::Usable() const { return !UIScript::instance || UIScript::instance->hud.seedShopUsable; }
 
-bool SeedShopScript::Open() {
-    if (!panel || !Usable()) return false;
-    panel->shown = true;
-    return true;
-}
+bool SeedShopScript::Open() { return shop::Open(panel, Usable()); }
 
-void SeedShopScript::Close() {
-    if (panel) panel->shown = false;
-}
+void SeedShopScript::Close() { shop::Close(panel); }
 
 std::vector<CropsType> SeedShopScript::VisibleCrops() const {
-    std::vector<const SeedOffer*> shown;
-    for (const SeedOffer& offer : SeedButtons)
-        if (offer.Shown()) shown.push_back(&offer);
-    // An offer shown on no slot goes last.
-    std::stable_sort(shown.begin(), shown.end(), [](const SeedOffer* a, const SeedOffer* b) {
-        return static_cast<unsigned>(a->slot) < static_cast<unsigned>(b->slot);
-    });
-    std::vector<CropsType> out;
-    for (const SeedOffer* offer : shown) out.push_back(offer->crop);
-    return out;
+    return shop::VisibleInSlotOrder(SeedButtons, &SeedOffer::crop);
 }
 
-bool SeedShopScript::PressBuy(CropsType crop) {
-    SeedOffer* const* offer = buttonsD.Find(crop);
-    if (!offer || !(*offer)->Shown() || !(*offer)->BuyButton) return false;
-    return (*offer)->BuyButton->Click();
-}
+bool SeedShopScript::PressBuy(CropsType crop) { return shop::PressBuy(buttonsD.Find(crop)); }
 
 bool SeedShopScript::PressAmbarBuy() { return ambarBuyButton && ambarBuyButton->Click(); }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogue/CatalogueTables.h"
+#include "economy/ShopOffers.h"
 #include "persistence/SaveLoadManager.h"
 #include "ui/AudioManager.h"
 #include "ui/UIScript.h"
@@ -195,34 +196,15 @@ void ToolShopPanel::SetToolShopWithData(const std::optional<std::vector<bool>>& 
 
 bool ToolShopPanel::Usable() const { return !UIScript::instance || UIScript::instance->hud.toolShopUsable; }
 
-bool ToolShopPanel::Open() {
-    if (!panel || !Usable()) return false;
-    panel->shown = true;
-    return true;
-}
+bool ToolShopPanel::Open() { return shop::Open(panel, Usable()); }
 
-void ToolShopPanel::Close() {
-    if (panel) panel->shown = false;
-}
+void ToolShopPanel::Close() { shop::Close(panel); }
 
 std::vector<ToolType> ToolShopPanel::VisibleTools() const {
-    std::vector<const ToolOffer*> shown;
-    for (const ToolOffer& offer : ToolButtons)
-        if (offer.Shown()) shown.push_back(&offer);
-    // An offer on no slot (-1, the largest unsigned) goes last.
-    std::stable_sort(shown.begin(), shown.end(), [](const ToolOffer* a, const ToolOffer* b) {
-        return static_cast<unsigned>(a->slot) < static_cast<unsigned>(b->slot);
-    });
-    std::vector<ToolType> out;
-    for (const ToolOffer* offer : shown) out.push_back(offer->tool);
-    return out;
+    return shop::VisibleInSlotOrder(ToolButtons, &ToolOffer::tool);
 }
 
-bool ToolShopPanel::PressBuy(ToolType tool) {
-    ToolOffer* const* offer = buttonD.Find(tool);
-    if (!offer || !(*offer)->Shown() || !(*offer)->BuyButton) return false;
-    return (*offer)->BuyButton->Click();
-}
+bool ToolShopPanel::PressBuy(ToolType tool) { return shop::PressBuy(buttonD.Find(tool)); }
 
 bool ToolShopPanel::PressChange() { return ChangeButton && ChangeButton->Click(); }
 
