@@ -223,7 +223,8 @@ void HudView::SyncCalendar() {
                                        : std::to_string(d + 1);
         if (h != HappeningType::None) {
             Image& mark = cell.Add<Image>("Event");
-            mark.position = {40, 18};
+            mark.position = {44, 20};
+            mark.size = {34, 34};  // a mark inside the 84×58 cell
             if (const WeatherSO* w = WeatherTable::instance ? WeatherTable::WeatherByType(h) : nullptr)
                 mark.sprite = w->DaySprite;
         }
