@@ -36,7 +36,7 @@ SeedShopScript::SeedShopScript(Widget* shopPanel) : panel(shopPanel) {
     AddNamed<Image>(offerTemplate, "LegendaryEdge", {0, 0}, {200, 280}).shown = false;
     AddNamed<Text>(offerTemplate, "costText", {16, 124}, {168, 28});
     AddNamed<Text>(offerTemplate, "explainText", {16, 156}, {168, 64}).fontSize = 14;
-    AddNamed<Text>(offerTemplate, "coinsLabel", {70, 124}, {110, 28}).text = "монет";
+    AddNamed<Text>(offerTemplate, "coinsLabel", {44, 124}, {110, 28}).text = "монет";
     AddNamed<Button>(offerTemplate, "BuyButton", {40, 228}, {120, 40}).label = "Купить";
 }
 
