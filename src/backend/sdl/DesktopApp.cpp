@@ -192,20 +192,60 @@ int RunDesktop(const DesktopOptions& opt) {
         auto msSince = [](std::chrono::steady_clock::time_point t) {
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
         };
+        // The composed frame (field and widgets) is kept in a target texture:
+        // when neither the field nor the interface would draw anything else,
+        // the frame is copied again instead of being rasterised again.
+        SDL_Texture* composed = nullptr;
+        int composedW = 0, composedH = 0;
+        std::uint64_t lastFieldKey = 0, lastUiKey = 0;
+        bool composedValid = false;
         engine.onDraw = [&] {
             const auto t0 = std::chrono::steady_clock::now();
 #ifdef SOTKA_HAS_WIDGETS
             field.showPointerCell = !widgets.PointerOverUi();
+            const std::uint64_t uiKey = widgets.Prepare(engine);
+#else
+            const std::uint64_t uiKey = 0;
 #endif
-            if (!field.Draw(engine)) {
-                SDL_SetRenderDrawColor(renderer, field.background.r, field.background.g, field.background.b, 255);
-                SDL_RenderClear(renderer);
+            const std::uint64_t fieldKey = field.FrameKey(engine);
+            int frameW = 0, frameH = 0;
+            SDL_GetRendererOutputSize(renderer, &frameW, &frameH);
+            if (!composed || composedW != frameW || composedH != frameH) {
+                if (composed) SDL_DestroyTexture(composed);
+                composed =
+                    SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, frameW, frameH);
+                if (composed) SDL_SetTextureBlendMode(composed, SDL_BLENDMODE_NONE);
+                composedW = frameW;
+                composedH = frameH;
+                composedValid = false;
             }
-            fieldMs.push_back(msSince(t0));
+            const bool reuse = composed && composedValid && fieldKey == lastFieldKey && uiKey == lastUiKey;
+            // Screenshots draw into a target of their own: compose into ours,
+            // then copy into whatever was the target before.
+            SDL_Texture* outer = SDL_GetRenderTarget(renderer);
+            if (!reuse) {
+                if (composed) SDL_SetRenderTarget(renderer, composed);
+                if (!field.Draw(engine)) {
+                    SDL_SetRenderDrawColor(renderer, field.background.r, field.background.g, field.background.b, 255);
+                    SDL_RenderClear(renderer);
+                }
+                fieldMs.push_back(msSince(t0));
 #ifdef SOTKA_HAS_WIDGETS
-            const auto t1 = std::chrono::steady_clock::now();
-            widgets.Draw(engine);
-            widgetMs.push_back(msSince(t1));
+                const auto t1 = std::chrono::steady_clock::now();
+                widgets.Render();
+                widgetMs.push_back(msSince(t1));
+#endif
+                if (composed) SDL_SetRenderTarget(renderer, outer);
+                composedValid = composed != nullptr;
+                lastFieldKey = fieldKey;
+                lastUiKey = uiKey;
+            } else {
+                fieldMs.push_back(msSince(t0));
+                widgetMs.push_back(0.0);
+            }
+            if (composed) SDL_RenderCopy(renderer, composed, nullptr, nullptr);
+#ifdef SOTKA_HAS_WIDGETS
+            widgets.Finish(engine);
 #endif
         };
 

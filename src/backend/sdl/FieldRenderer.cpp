@@ -119,15 +119,14 @@ void FieldRenderer::DrawLayers(const std::vector<HexTilemap*>& layers, const Cam
     }
 }
 
-bool FieldRenderer::Draw(Engine& engine) {
+std::uint64_t FieldRenderer::LayersKey(Engine& engine, std::vector<HexTilemap*>& layers) const {
+    layers.clear();
     Scene* scene = engine.activeScene();
-    if (!scene) return false;
-    std::vector<HexTilemap*> layers;
+    if (!scene) return 0;
     for (const auto& root : scene->roots()) CollectLayers(*root, layers);
     std::stable_sort(layers.begin(), layers.end(),
                      [](const HexTilemap* a, const HexTilemap* b) { return a->sortingOrder < b->sortingOrder; });
     const Camera2D& cam = engine.mainCamera;
-
     Fnv key;
     key.Value(cam.centre.x), key.Value(cam.centre.y), key.Value(cam.pixelsPerUnit);
     key.Value(cam.screenSize.x), key.Value(cam.screenSize.y), key.Value(sprites_.fieldPictureSize());
@@ -140,6 +139,27 @@ bool FieldRenderer::Draw(Engine& engine) {
             key.Value(state.color.r), key.Value(state.color.g), key.Value(state.color.b), key.Value(state.color.a);
         }
     }
+    return key.h;
+}
+
+std::uint64_t FieldRenderer::FrameKey(Engine& engine) const {
+    std::vector<HexTilemap*> layers;
+    Fnv key;
+    key.Value(LayersKey(engine, layers));
+    key.Value(showPointerCell);
+    if (SmartTilemap* field = SmartTilemap::instance) {
+        key.Value(field->Playercoord.x), key.Value(field->Playercoord.y), key.Value(field->Playercoord.z);
+    }
+    return key.h;
+}
+
+bool FieldRenderer::Draw(Engine& engine) {
+    Scene* scene = engine.activeScene();
+    if (!scene) return false;
+    std::vector<HexTilemap*> layers;
+    Fnv key;
+    key.h = LayersKey(engine, layers);
+    const Camera2D& cam = engine.mainCamera;
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     if (!cache_ || cacheW_ != outW || cacheH_ != outH) {
@@ -158,11 +178,14 @@ bool FieldRenderer::Draw(Engine& engine) {
         DrawLayers(layers, cam);
     } else {
         if (!cacheValid_ || key.h != cacheKey_) {
+            // Back to whatever the caller draws into (the window, a composed
+            // frame or a screenshot), not always the window.
+            SDL_Texture* outer = SDL_GetRenderTarget(renderer_);
             SDL_SetRenderTarget(renderer_, cache_);
             SDL_SetRenderDrawColor(renderer_, background.r, background.g, background.b, 255);
             SDL_RenderClear(renderer_);
             DrawLayers(layers, cam);
-            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_SetRenderTarget(renderer_, outer);
             cacheKey_ = key.h;
             cacheValid_ = true;
             ++redraws_;

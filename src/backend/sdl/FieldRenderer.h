@@ -33,6 +33,9 @@ public:
     // Draws over the whole output, background included; false (nothing
     // drawn) when no scene is active.
     bool Draw(Engine& engine);
+    // Changes whenever Draw would draw something else: the layers' cells and
+    // tints, the camera, the pointer cell and its outline.
+    std::uint64_t FrameKey(Engine& engine) const;
     // Off while the pointer is over the HUD, where a click is not the field's.
     bool showPointerCell = true;
     // Between the cells and round the field.
@@ -41,6 +44,7 @@ public:
     long redraws() const { return redraws_; }
 
 private:
+    std::uint64_t LayersKey(Engine& engine, std::vector<HexTilemap*>& layers) const;
     void DrawLayers(const std::vector<HexTilemap*>& layers, const Camera2D& cam);
 
     SDL_Renderer* renderer_;

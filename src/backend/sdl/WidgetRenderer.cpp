@@ -344,6 +344,12 @@ struct WidgetRenderer::Impl {
     }
 
     void Draw(Engine& engine) {
+        Prepare(engine);
+        Render();
+        Finish(engine);
+    }
+
+    std::uint64_t Prepare(Engine& engine) {
         BeginFrame();
         canvases = CollectCanvases(engine);
         const ImVec2 display = ImGui::GetIO().DisplaySize;
@@ -362,9 +368,39 @@ struct WidgetRenderer::Impl {
         for (const ImGuiPopupData& popup : context->OpenPopupStack)
             if (popup.Window) ImGui::BringWindowToDisplayFront(popup.Window);
         ImGui::Render();
-        ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
         frameOpen = false;
-        RunPending(engine);
+        return HashDrawData(ImGui::GetDrawData());
+    }
+
+    void Render() {
+        ImGui::SetCurrentContext(context);
+        ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    }
+
+    void Finish(Engine& engine) { RunPending(engine); }
+
+    // FNV-1a over everything the draw lists would rasterise.
+    static std::uint64_t HashDrawData(const ImDrawData* data) {
+        std::uint64_t h = 1469598103934665603ull;
+        auto bytes = [&h](const void* p, std::size_t n) {
+            const auto* b = static_cast<const unsigned char*>(p);
+            for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        };
+        if (!data) return h;
+        bytes(&data->DisplaySize, sizeof data->DisplaySize);
+        for (int n = 0; n < data->CmdListsCount; ++n) {
+            const ImDrawList* list = data->CmdLists[n];
+            bytes(list->VtxBuffer.Data, static_cast<std::size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+            bytes(list->IdxBuffer.Data, static_cast<std::size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                bytes(&cmd.ClipRect, sizeof cmd.ClipRect);
+                bytes(&cmd.TextureId, sizeof cmd.TextureId);
+                bytes(&cmd.ElemCount, sizeof cmd.ElemCount);
+                bytes(&cmd.IdxOffset, sizeof cmd.IdxOffset);
+                bytes(&cmd.VtxOffset, sizeof cmd.VtxOffset);
+            }
+        }
+        return h;
     }
 
     // A listener may remove widgets or even load a scene at once: every call
@@ -932,6 +968,9 @@ bool WidgetRenderer::HandleEvent(const SDL_Event& event) { return impl_->HandleE
 void WidgetRenderer::BeginFrame() { impl_->BeginFrame(); }
 
 void WidgetRenderer::Draw(Engine& engine) { impl_->Draw(engine); }
+std::uint64_t WidgetRenderer::Prepare(Engine& engine) { return impl_->Prepare(engine); }
+void WidgetRenderer::Render() { impl_->Render(); }
+void WidgetRenderer::Finish(Engine& engine) { impl_->Finish(engine); }
 
 bool WidgetRenderer::PointerOverUi() const {
     ImGui::SetCurrentContext(impl_->context);

@@ -140,6 +140,13 @@ public:
     // in sortingOrder, into the SDL renderer, then runs the widget calls that
     // this frame's input produced.
     void Draw(Engine& engine);
+    // Draw in three steps, for a caller that keeps the composed frame:
+    // Prepare builds the interface and answers a hash of what it would draw
+    // (the same hash, the same pixels); Render rasterises it; Finish runs the
+    // widget calls of this frame's input. Finish must follow every Prepare.
+    std::uint64_t Prepare(Engine& engine);
+    void Render();
+    void Finish(Engine& engine);
     bool PointerOverUi() const;
 
 private:
