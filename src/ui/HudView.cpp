@@ -57,10 +57,12 @@ void HudView::Awake() {
 }
 
 void HudView::Build() {
-    Widget& top = Place<Panel>(*root_, "TopBar", {12, 8}, {560, 40});
-    batteryText = &Place<Text>(top, "Battery", {0, 0});
-    coinsText = &Place<Text>(top, "Coins", {200, 0});
-    timeText = &Place<Text>(top, "Time", {400, 0});
+    Widget& top = Place<Panel>(*root_, "TopBar", {12, 8}, {560, 62});
+    batteryText = &Place<Text>(top, "Battery", {0, 6});
+    // The battery: one charge picture per unit of energy.
+    chargesPanel = &Place<Panel>(top, "BatteryCharges", {0, 32}, {400, 24});
+    coinsText = &Place<Text>(top, "Coins", {200, 6});
+    timeText = &Place<Text>(top, "Time", {400, 6});
 
     // The fast panel: four hand tools and the calendar.
     Widget& fast = Place<Panel>(*root_, "FastPanel", {300, 650}, {680, 60});
@@ -171,6 +173,51 @@ void HudView::ShowMonthSummary(const MonthSummary& summary) {
     text += "Всего урожая: " + std::to_string(summary.allCrops);
     summaryText->text = text;
     summaryPanel->shown = true;
+    // The month's harvest rains down behind the text, at most forty pictures.
+    for (auto& [image, speed] : falling_) summaryPanel->Remove(*image);
+    falling_.clear();
+    IRandom& random = engine().random();
+    std::size_t n = 0;
+    for (CropsType c : summary.cropsQueue) {
+        if (n++ >= 40) break;
+        const CropSO* crop = CropsTable::instance ? CropsTable::CropByType(c) : nullptr;
+        if (!crop) continue;
+        Image& veg = summaryPanel->Add<Image>("Falling");
+        veg.sprite = crop->VegSprite;
+        veg.size = {36, 36};
+        veg.position = {random.RangeFloat(0, 560), random.RangeFloat(-420, -40)};
+        falling_.emplace_back(&veg, random.RangeFloat(60, 160));
+    }
+}
+
+void HudView::SyncBattery(float dt) {
+    const HudState& hud = UIScript::instance->hud;
+    // As many charge pictures as the battery holds units.
+    const int units = PlayerController::instance ? PlayerController::instance->maxEnergy : 0;
+    if (static_cast<int>(chargeImages.size()) != units) {
+        chargesPanel->RemoveAllChildren();
+        chargeImages.clear();
+        for (int i = 0; i < units; ++i) {
+            Image& charge = Place<Image>(*chargesPanel, "Charge", {static_cast<float>(i) * 24.0f, 0}, {20, 20});
+            charge.sprite = "hud/charge";
+            chargeImages.push_back(&charge);
+        }
+    }
+    for (std::size_t i = 0; i < chargeImages.size(); ++i) {
+        Image& c = *chargeImages[i];
+        if (hud.blinking) {
+            c.shown = hud.blinkVisible;
+            c.sprite = hud.blinkRed ? "hud/charge_red" : "hud/charge";
+        } else {
+            c.shown = static_cast<int>(i) < hud.charge;
+            c.sprite = "hud/charge";
+        }
+    }
+    if (!summaryPanel->shown) return;
+    for (auto& [image, speed] : falling_) {
+        image->position.y += speed * dt;
+        if (image->position.y > 420) image->position.y = -40;  // round again while the panel is up
+    }
 }
 
 void HudView::SyncBackpack() {
@@ -231,7 +278,7 @@ void HudView::SyncCalendar() {
     }
 }
 
-void HudView::Update(float) {
+void HudView::Update(float dt) {
     UIScript* ui = UIScript::instance;
     if (!root_ || !ui) return;
     const HudState& hud = ui->hud;
@@ -254,6 +301,13 @@ void HudView::Update(float) {
     }
     if (TimeManager* time = TimeManager::instance) {
         slots[4]->label = "День " + std::to_string(time->day + 1);
+        // The small day cell: today's mark, hidden as the calendar hides it.
+        slots[4]->sprite.clear();
+        if (TimePanel* panel = TimePanel::instance)
+            if (panel->lilDay.happening != HappeningType::None || panel->lilDay.showDefault)
+                if (const WeatherSO* w =
+                        WeatherTable::instance ? WeatherTable::WeatherByType(panel->lilDay.happening) : nullptr)
+                    slots[4]->sprite = w->DaySprite;
         helloPanel->shown = time->helloShown;
         helloText->text = time->HelloText;
         catchUpText->text = time->CatchUpText().empty() ? "" : "Прошедшие дни: " + time->CatchUpText();
@@ -262,6 +316,7 @@ void HudView::Update(float) {
             ShowMonthSummary(time->lastSummary);
         }
     }
+    SyncBattery(dt);
     seedShopButton->interactable = hud.seedShopUsable;
     toolShopButton->interactable = hud.toolShopUsable;
     SyncBackpack();

@@ -19,10 +19,12 @@ public:
     explicit HudView(Widget* root) : root_(root) {}
 
     void Awake() override;
-    void Update(float) override;
+    void Update(float dt) override;
 
     // The widgets, for tests and for players' bug reports.
     Text* batteryText = nullptr;
+    std::vector<Image*> chargeImages;  // one per unit of energy
+    Panel* chargesPanel = nullptr;
     Text* coinsText = nullptr;
     Text* timeText = nullptr;
     std::vector<Button*> slots;  // hoe, watering can, seed bag, scythe, calendar
@@ -56,6 +58,10 @@ private:
     bool shownForecast_ = false;
     int monthsSeen_ = 0;
     std::vector<std::pair<CropsType, int>> shownSeeds_;
+    // The month summary's vegetables, falling: widget and speed in pixels
+    // per second.
+    std::vector<std::pair<Image*, float>> falling_;
+    void SyncBattery(float dt);
     bool backpackBuilt_ = false;
 };
 

@@ -37,6 +37,38 @@ TEST_F(HudViewTest, TheTopBarAndTheFastPanelShowTheState) {
     EXPECT_EQ(w.player().curTool, PlayerController::Tool::Collect);
 }
 
+TEST_F(HudViewTest, TheBatteryShowsOneChargePerUnitAndBlinksRedWhenEmpty) {
+    w.player().SetEnergy(4, false);
+    w.engine.Step(0.016);
+    ASSERT_EQ(view->chargeImages.size(), static_cast<std::size_t>(w.player().maxEnergy));
+    int shown = 0;
+    for (Image* c : view->chargeImages) shown += c->shown;
+    EXPECT_EQ(shown, 4);
+    w.player().SetEnergy(0, false);
+    EXPECT_FALSE(w.player().HasEnergy());
+    w.engine.Step(0.016);
+    EXPECT_TRUE(view->chargeImages[0]->shown);
+    EXPECT_EQ(view->chargeImages[0]->sprite, "hud/charge_red");
+}
+
+TEST_F(HudViewTest, TheMonthSummaryListsTheHarvestAndLetsItFall) {
+    MonthSummary summary;
+    summary.cropsQueue = {CropsType::Tomato, CropsType::Tomato, CropsType::Corn};
+    summary.allCrops = 3;
+    view->ShowMonthSummary(summary);
+    ASSERT_TRUE(view->summaryPanel->shown);
+    EXPECT_NE(view->summaryText->text.find("Томат: 2"), std::string::npos);
+    std::vector<float> before;
+    for (const auto& c : view->summaryPanel->children())
+        if (c->name == "Falling") before.push_back(c->position.y);
+    ASSERT_EQ(before.size(), 3u);
+    w.engine.Step(0.1);
+    std::size_t moved = 0, i = 0;
+    for (const auto& c : view->summaryPanel->children())
+        if (c->name == "Falling") moved += c->position.y != before[i++];
+    EXPECT_EQ(moved, 3u);
+}
+
 TEST_F(HudViewTest, TheBackpackListsSeedsAndAPickFillsTheSeedBag) {
     w.inventory().seedsInventory[CropsType::Corn] = 4;
     w.inventory().seedsInventory[CropsType::Onion] = 2;
