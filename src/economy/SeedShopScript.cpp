@@ -70,9 +70,7 @@ void SeedShopScript::BuildWidgets() {
 
 void SeedShopScript::RemoveOffers() {
     buttonsD.clear();
-    for (SeedOffer& offer : SeedButtons)
-        if (offer.root) panel->Remove(*offer.root);
-    SeedButtons.clear();
+    shop::RemoveOfferCards(*panel, SeedButtons);
 }
 
 void SeedShopScript::GenerateButtons() {
@@ -83,21 +81,12 @@ void SeedShopScript::GenerateButtons() {
         const std::vector<CropSO>& crops = CropsTable::instance->Crops;
         SeedButtons.reserve(crops.size());
         for (const CropSO& crop : crops) {
-            Widget& root = panel->AddCopy(offerTemplate);
-            root.name = NameOrNumber(crop.type);
-            root.shown = false;
             SeedOffer offer;
             offer.crop = crop.type;
-            offer.root = &root;
-            offer.costText = root.FindAs<Text>("costText");
-            offer.explainText = root.FindAs<Text>("explainText");
+            Widget& root = shop::AddOfferCard(*panel, offerTemplate, offer, NameOrNumber(crop.type), crop.cost,
+                                              crop.explainText, crop.SeedSprite);
             offer.RareEdge = root.FindAs<Image>("RareEdge");
             offer.LegendaryEdge = root.FindAs<Image>("LegendaryEdge");
-            offer.BuyButton = root.FindAs<Button>("BuyButton");
-            offer.OfferImage = root.FindAs<Image>("OfferImage");
-            if (offer.costText) offer.costText->text = std::to_string(crop.cost);
-            if (offer.explainText) offer.explainText->text = crop.explainText;
-            if (offer.OfferImage) offer.OfferImage->sprite = crop.SeedSprite;
             if (offer.RareEdge) offer.RareEdge->shown = crop.Rarity == 1;
             if (offer.LegendaryEdge) offer.LegendaryEdge->shown = crop.Rarity == 2;
             if (offer.BuyButton) {

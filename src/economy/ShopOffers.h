@@ -3,6 +3,7 @@
 // panel; each offer type has `slot`, `Shown()` and `BuyButton`.
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/Widgets.h"
@@ -29,6 +30,33 @@ template <class Offer>
 bool PressBuy(Offer* const* offer) {
     if (!offer || !(*offer)->Shown() || !(*offer)->BuyButton) return false;
     return (*offer)->BuyButton->Click();
+}
+
+// Copies the offer template into `panel` as a hidden card for one catalogue
+// record and fills what every card shows: price, description, picture.
+template <class Offer>
+Widget& AddOfferCard(Widget& panel, const Widget& offerTemplate, Offer& offer, const std::string& name, int cost,
+                     const std::string& explain, const Sprite& picture) {
+    Widget& root = panel.AddCopy(offerTemplate);
+    root.name = name;
+    root.shown = false;
+    offer.root = &root;
+    offer.costText = root.FindAs<Text>("costText");
+    offer.explainText = root.FindAs<Text>("explainText");
+    offer.BuyButton = root.FindAs<Button>("BuyButton");
+    offer.OfferImage = root.FindAs<Image>("OfferImage");
+    if (offer.costText) offer.costText->text = std::to_string(cost);
+    if (offer.explainText) offer.explainText->text = explain;
+    if (offer.OfferImage) offer.OfferImage->sprite = picture;
+    return root;
+}
+
+// Takes every card of an earlier build out of the panel.
+template <class Offer>
+void RemoveOfferCards(Widget& panel, std::vector<Offer>& offers) {
+    for (Offer& offer : offers)
+        if (offer.root) panel.Remove(*offer.root);
+    offers.clear();
 }
 
 // Opens a shop's panel, unless the day does not allow the shop.

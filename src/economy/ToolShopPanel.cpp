@@ -65,9 +65,7 @@ void ToolShopPanel::BuildWidgets() {
 
 void ToolShopPanel::RemoveOffers() {
     buttonD.clear();
-    for (ToolOffer& offer : ToolButtons)
-        if (offer.root) panel->Remove(*offer.root);
-    ToolButtons.clear();
+    shop::RemoveOfferCards(*panel, ToolButtons);
 }
 
 void ToolShopPanel::GenerateButtons() {
@@ -78,19 +76,10 @@ void ToolShopPanel::GenerateButtons() {
         const std::vector<ToolSO>& tools = ToolsTable::instance->ToolsSO;
         ToolButtons.reserve(tools.size());
         for (const ToolSO& tool : tools) {
-            Widget& root = panel->AddCopy(offerTemplate);
-            root.name = NameOrNumber(tool.type);
-            root.shown = false;
             ToolOffer offer;
             offer.tool = tool.type;
-            offer.root = &root;
-            offer.costText = root.FindAs<Text>("costText");
-            offer.explainText = root.FindAs<Text>("explainText");
-            offer.BuyButton = root.FindAs<Button>("BuyButton");
-            offer.OfferImage = root.FindAs<Image>("OfferImage");
-            if (offer.costText) offer.costText->text = std::to_string(tool.cost);
-            if (offer.explainText) offer.explainText->text = tool.explainText;
-            if (offer.OfferImage) offer.OfferImage->sprite = tool.firstSprite;
+            shop::AddOfferCard(*panel, offerTemplate, offer, NameOrNumber(tool.type), tool.cost, tool.explainText,
+                               tool.firstSprite);
             if (offer.BuyButton) {
                 // By index: the offers array is rebuilt, never grown, and a
                 // rebuild removes the old buttons with their listeners.
