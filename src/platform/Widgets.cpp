@@ -7,8 +7,14 @@ namespace sotka {
 void Widget::CopyBaseTo(Widget& into) const {
     into.name = name;
     into.shown = shown;
+    into.anchor = anchor;
     into.position = position;
     into.size = size;
+    into.flow = flow;
+    into.gap = gap;
+    into.padding = padding;
+    into.hint = hint;
+    into.reservesEdge = reservesEdge;
 }
 
 std::unique_ptr<Widget> Widget::CloneSelf() const {
@@ -48,6 +54,7 @@ static std::unique_ptr<Widget> CloneAs(const T& self, void (*fill)(const T&, T&)
 std::unique_ptr<Widget> Panel::CloneSelf() const {
     return CloneAs<Panel>(*this, [](const Panel& a, Panel& b) {
         a.CopyBaseTo(b);
+        b.style = a.style;
         b.background = a.background;
     });
 }
@@ -57,6 +64,7 @@ std::unique_ptr<Widget> Text::CloneSelf() const {
         a.CopyBaseTo(b);
         b.text = a.text;
         b.fontSize = a.fontSize;
+        b.align = a.align;
     });
 }
 
@@ -65,6 +73,7 @@ std::unique_ptr<Widget> Image::CloneSelf() const {
         a.CopyBaseTo(b);
         b.sprite = a.sprite;
         b.color = a.color;
+        b.rotation = a.rotation;
     });
 }
 
@@ -82,6 +91,9 @@ std::unique_ptr<Widget> Button::CloneSelf() const {
         b.label = a.label;
         b.sprite = a.sprite;
         b.interactable = a.interactable;
+        b.style = a.style;
+        b.selected = a.selected;
+        b.badge = a.badge;
     });
 }
 

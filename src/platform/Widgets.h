@@ -8,6 +8,7 @@
 // so a scene's interface goes with the scene. Keep raw pointers only to
 // widgets of your own tree, and drop them when you remove a child.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,19 +20,46 @@
 
 namespace sotka {
 
+// Which point of the parent a widget is placed from; the same point of the
+// widget sits there (a BottomRight widget's bottom-right corner sits at the
+// parent's bottom-right corner, moved by `position`).
+enum class Anchor : std::uint8_t { TopLeft, Top, TopRight, Left, Center, Right, BottomLeft, Bottom, BottomRight };
+
+// How a container places its shown children: where their own anchors and
+// positions say, or one after another in a column or a row.
+enum class Flow : std::uint8_t { Free, Column, Row };
+
 class Widget {
 public:
+    // One value per widget class, so that the layout and the renderer
+    // dispatch on it instead of probing types.
+    enum class Kind : std::uint8_t { Container, Panel, Text, Image, Button, Toggle, Slider, Dropdown, TextInput, Grid };
+
     explicit Widget(std::string widgetName = {}) : name(std::move(widgetName)) {}
     virtual ~Widget() = default;
     Widget(const Widget&) = delete;
     Widget& operator=(const Widget&) = delete;
 
+    virtual Kind kind() const { return Kind::Container; }
+
     std::string name;
     bool shown = true;
-    // Layout hints for the renderer: a position in the parent's space
-    // (pixels from its top-left corner) and a size; 0 means "fit".
+    // Placement in unscaled interface pixels (the layout multiplies by the
+    // UI scale): an offset from the anchor point, x to the right and y
+    // downward; a size, where 0 means "fit the content".
+    Anchor anchor = Anchor::TopLeft;
     Vec2 position{};
     Vec2 size{};
+    // For containers: how children are placed, the room between them and
+    // round them.
+    Flow flow = Flow::Free;
+    float gap = 8;
+    float padding = 0;
+    // Said in a hover card while the pointer rests on the widget.
+    std::string hint;
+    // A bar along a window edge that stays on screen: the field is fitted
+    // into the room such bars leave, so that no control covers a cell.
+    bool reservesEdge = false;
 
     template <class T, class... Args>
     T& Add(Args&&... args) {
@@ -67,10 +95,15 @@ private:
     std::vector<std::unique_ptr<Widget>> children_;
 };
 
-// A panel: a plain container with an optional background picture.
+// A panel: a container with a look. A Clear panel only groups and places
+// its children and takes no pointer input of its own; the other styles are
+// surfaces that hide what is under them and keep clicks off the field.
 class Panel : public Widget {
 public:
+    enum class Style : std::uint8_t { Clear, Sheet, Inset, Plate };
     using Widget::Widget;
+    Kind kind() const override { return Kind::Panel; }
+    Style style = Style::Clear;
     Sprite background;
     std::unique_ptr<Widget> CloneSelf() const override;
 };
@@ -79,16 +112,24 @@ public:
 // <color=name>...</color>.
 class Text : public Widget {
 public:
+    enum class Align : std::uint8_t { Left, Center, Right };
     using Widget::Widget;
+    Kind kind() const override { return Kind::Text; }
     std::string text;
+    // Unscaled pixels; the layout never makes text smaller than 12 px at
+    // 100 %. Text wraps at its width when the width is given.
     float fontSize = 18;
+    Align align = Align::Left;
     std::unique_ptr<Widget> CloneSelf() const override;
 };
 
 class Image : public Widget {
 public:
     using Widget::Widget;
+    Kind kind() const override { return Kind::Image; }
     Sprite sprite;
+    // Degrees, clockwise on screen.
+    float rotation = 0;
     Color color{};
     std::unique_ptr<Widget> CloneSelf() const override;
 };
@@ -97,10 +138,19 @@ public:
 // switch: an unusable or hidden button ignores clicks.
 class Button : public Widget {
 public:
+    // Danger: a button that destroys something (drawn apart from the
+    // others); Icon: a picture on paper; Slot: a tool bar slot.
+    enum class Style : std::uint8_t { Normal, Danger, Icon, Slot };
     using Widget::Widget;
+    Kind kind() const override { return Kind::Button; }
     std::string label;
     Sprite sprite;
     bool interactable = true;
+    Style style = Style::Normal;
+    // Stands out from its row (the hand tool's slot).
+    bool selected = false;
+    // A small mark in the corner (a buffed tool's star, a count).
+    std::string badge;
 
     void AddListener(std::function<void()> f) { listeners_.push_back(std::move(f)); }
     void RemoveAllListeners() { listeners_.clear(); }
@@ -116,6 +166,7 @@ private:
 class Toggle : public Widget {
 public:
     using Widget::Widget;
+    Kind kind() const override { return Kind::Toggle; }
     std::string label;
     bool isOn = false;
     bool interactable = true;
@@ -130,6 +181,7 @@ public:
 class Slider : public Widget {
 public:
     using Widget::Widget;
+    Kind kind() const override { return Kind::Slider; }
     std::string label;
     float minValue = 0;
     float maxValue = 1;
@@ -145,6 +197,7 @@ public:
 class Dropdown : public Widget {
 public:
     using Widget::Widget;
+    Kind kind() const override { return Kind::Dropdown; }
     std::string label;
     std::vector<std::string> options;
     int value = 0;
@@ -161,6 +214,7 @@ public:
 class TextInput : public Widget {
 public:
     using Widget::Widget;
+    Kind kind() const override { return Kind::TextInput; }
     std::string placeholder;
     std::string text;
     bool masked = false;
@@ -177,6 +231,7 @@ public:
 class Grid : public Widget {
 public:
     using Widget::Widget;
+    Kind kind() const override { return Kind::Grid; }
     int columns = 1;
     Vec2 cellSize{64, 64};
     std::unique_ptr<Widget> CloneSelf() const override;
