@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/DesktopTools.h"
 #include "backend/headless/ScenarioRunner.h"
 #include "backend/sdl/DesktopApp.h"
 #include "platform/DataFiles.h"
@@ -16,12 +17,14 @@ namespace {
 
 int Usage(std::ostream& os, int code) {
     os << "usage:\n"
-          "  sotka [--scene N] [--width W --height H] [--software]\n"
+          "  sotka [--scene N] [--width W --height H] [--ui-scale PERCENT]\n"
           "                        play in a window (scene 3, fast time, by default)\n"
-          "  sotka --screenshot FILE.png --frames K [--scene N] [--demo-field]\n"
-          "                        run K frames, save the window's picture, quit\n"
-          "  sotka --bench-frames K [--demo-field]\n"
-          "                        time K frames and print median, 99th percentile, peak memory\n"
+          "  sotka --screenshot FILE.png --frames K [--scene N] [--demo-field] [--open PANEL]\n"
+          "                        run K frames, save the window's picture, quit;\n"
+          "                        PANEL: backpack, calendar, seedshop, toolshop, settings\n"
+          "  sotka --bench-frames K [--bench-mode MODE] [--demo-field]\n"
+          "                        time K frames and print median, 99th percentile, peak memory;\n"
+          "                        MODE: idle, hover, tool, calendar, backpack, shop\n"
           "  sotka scenario [--data-dir DIR] FILE\n"
           "                        play a scenario script headless and print its results\n"
           "                        (grammar: docs/scenario.md)\n";
@@ -38,6 +41,7 @@ std::optional<int> Count(const char* text) {
 
 int RunWindow(int argc, char** argv) {
     sotka::DesktopOptions opt;
+    sotka::ToolOptions tool;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         auto number = [&](int& out) {
@@ -46,33 +50,43 @@ int RunWindow(int argc, char** argv) {
             if (v) out = *v;
             return v.has_value();
         };
+        auto text = [&](std::string& out) {
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
         bool ok = true;
         if (a == "--scene")
             ok = number(opt.scene);
         else if (a == "--frames")
-            ok = number(opt.frames);
+            ok = number(tool.frames);
         else if (a == "--bench-frames")
-            ok = number(opt.benchFrames);
+            ok = number(tool.benchFrames);
+        else if (a == "--bench-mode")
+            ok = text(tool.benchMode);
         else if (a == "--width")
             ok = number(opt.width);
         else if (a == "--height")
             ok = number(opt.height);
-        else if (a == "--screenshot" && i + 1 < argc)
-            opt.screenshot = argv[++i];
+        else if (a == "--ui-scale")
+            ok = number(opt.uiScalePercent);
+        else if (a == "--screenshot")
+            ok = text(tool.screenshot);
+        else if (a == "--open")
+            ok = text(tool.openPanel);
         else if (a == "--demo-field")
-            opt.demoField = true;
+            tool.demoField = true;
         else if (a == "--software")
-            opt.softwareRenderer = true;
+            ;  // the renderer is always SDL's software one
         else
             ok = false;
         if (!ok) return Usage(std::cerr, 2);
     }
-    if (!opt.screenshot.empty() && opt.frames == 0) opt.frames = 1;
-    // Pictures and timings must not depend on the graphics card.
-    if (!opt.screenshot.empty() || opt.benchFrames > 0) opt.softwareRenderer = true;
-    const char* e2e = std::getenv("SOTKA_E2E");
-    opt.printCellPositions = e2e && std::strcmp(e2e, "1") == 0;
-    return sotka::RunDesktop(opt);
+    if (!tool.screenshot.empty() && tool.frames == 0) tool.frames = 1;
+    // The end-to-end test asks where cells and controls are.
+    if (const char* e2e = std::getenv("SOTKA_E2E"); e2e && *e2e) tool.e2eFile = e2e;
+    if (tool.frames == 0 && tool.benchFrames == 0 && tool.e2eFile.empty()) return sotka::RunDesktop(opt);
+    return sotka::RunDesktopTool(opt, tool);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ Vector3Int HexGeometry::WorldToCell(Vec2 w) const {
 }
 
 void MemoryHexTileLayer::SetTile(Vector3Int cell, const TileGraphic& graphic) {
+    ++version_;
     if (graphic.empty()) {
         cells_.erase(cell);
         return;
@@ -55,7 +56,10 @@ TileGraphic MemoryHexTileLayer::GetTile(Vector3Int cell) const {
 
 void MemoryHexTileLayer::SetColor(Vector3Int cell, Color color) {
     auto it = cells_.find(cell);
-    if (it != cells_.end()) it->second.color = color;
+    if (it != cells_.end() && !(it->second.color == color)) {
+        it->second.color = color;
+        ++version_;
+    }
 }
 
 Color MemoryHexTileLayer::GetColor(Vector3Int cell) const {

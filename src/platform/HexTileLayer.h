@@ -73,14 +73,20 @@ public:
     TileGraphic GetTile(Vector3Int cell) const override;
     void SetColor(Vector3Int cell, Color color) override;
     Color GetColor(Vector3Int cell) const override;
-    void ClearAllTiles() override { cells_.clear(); }
+    void ClearAllTiles() override {
+        cells_.clear();
+        ++version_;
+    }
     const HexGeometry& geometry() const override { return geometry_; }
 
     const std::map<Vector3Int, CellState>& cells() const { return cells_; }
+    // Grows with every change, so a painter can skip a layer that stayed.
+    std::uint64_t version() const { return version_; }
     HexGeometry geometry_;
 
 private:
     std::map<Vector3Int, CellState> cells_;
+    std::uint64_t version_ = 0;
 };
 
 }  // namespace sotka

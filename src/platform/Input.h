@@ -8,7 +8,7 @@
 
 namespace sotka {
 
-enum class Key { Space, Escape, Digit1, Digit2, Digit3, Digit4, Count };
+enum class Key { Space, Escape, Digit1, Digit2, Digit3, Digit4, Left, Right, Up, Down, Enter, Count };
 
 struct Vec2 {
     float x = 0;
@@ -57,6 +57,11 @@ public:
     std::array<bool, static_cast<int>(Key::Count)> keysDown{};
     float scroll = 0;
     Vec2 pointer{};
+    // A Shift key is held (Shift+Enter harvests with the keyboard).
+    bool shift = false;
+    // The pointer is over a widget that takes it: the field then marks no
+    // cell, since a click there is not the field's.
+    bool pointerOverUi = false;
     // Presses and releases of this frame, in order.
     std::vector<PointerEvent> pointerEvents;
 };

@@ -237,6 +237,14 @@ public:
     std::unique_ptr<Widget> CloneSelf() const override;
 };
 
+// A component that takes the pointer away from every canvas on its object
+// and below it while `pointerHitTesting` is off (an action running).
+class PointerHitGate {
+public:
+    virtual ~PointerHitGate() = default;
+    bool pointerHitTesting = true;
+};
+
 // A scene's interface: the root of a widget tree, drawn by the backend in
 // sorting order over the field.
 class Canvas final : public Component {

@@ -8,6 +8,7 @@
 #include "economy/InventoryManager.h"
 #include "economy/SeedShopScript.h"
 #include "economy/ToolShopPanel.h"
+#include "field/PointerMarker.h"
 #include "field/SmartTilemap.h"
 #include "field/ToolsAnimTilemap.h"
 #include "modes/GameModeManager.h"
@@ -60,6 +61,7 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     HexTilemap& main = makeLayer("MainTilemap", 0);
     HexTilemap& preview = makeLayer("BuildingTilemap", 1);
     HexTilemap& anim = makeLayer("ToolsAnimTilemap", 2);
+    HexTilemap& pointer = makeLayer("PointerTilemap", 3);
     auto& tools = anim.gameObject().AddComponent<ToolsAnimTilemap>();
     tools.AnimationsTilemap = &anim.layer;
     tools.hoeAnimation = data.hoeAnimation;
@@ -73,6 +75,10 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     field.toolsAnimTilemap = &tools;
     field.TilesHolder = &fieldObject.CreateChild("TilesHolder");
     field.animtime = data.animtime;
+    // Runs after the field has found the pointer's cell for this frame.
+    auto& marker = fieldObject.AddComponent<PointerMarker>();
+    marker.layer = &pointer.layer;
+    marker.field = &field;
 
     // The whole field in view: 25 cells across, 25 rows up.
     engine.mainCamera.centre = {0, 0};
@@ -113,7 +119,8 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     Widget& shops = canvas.root.Add<Panel>("ShopsPanel");
     auto shopPanel = [&shops](const char* name) -> Panel& {
         Panel& p = shops.Add<Panel>(name);
-        p.position = {300, 110};
+        p.anchor = Anchor::Center;
+        p.style = Panel::Style::Sheet;
         p.size = {520, 420};
         p.shown = false;  // opened from the HUD's shop buttons
         return p;

@@ -58,6 +58,7 @@ void HudView::Awake() {
 
 void HudView::Build() {
     Widget& top = Place<Panel>(*root_, "TopBar", {12, 8}, {560, 62});
+    top.reservesEdge = true;
     batteryText = &Place<Text>(top, "Battery", {0, 6});
     // The battery: one charge picture per unit of energy.
     chargesPanel = &Place<Panel>(top, "BatteryCharges", {0, 32}, {400, 24});
@@ -65,9 +66,12 @@ void HudView::Build() {
     timeText = &Place<Text>(top, "Time", {400, 6});
 
     // The fast panel: four hand tools and the calendar.
-    Widget& fast = Place<Panel>(*root_, "FastPanel", {300, 650}, {680, 60});
+    Widget& fast = Place<Panel>(*root_, "FastPanel", {0, -8}, {640, 56});
+    fast.anchor = Anchor::Bottom;
+    fast.reservesEdge = true;
     for (int i = 0; i < 5; ++i) {
         Button& b = Place<Button>(fast, kSlotNames[i], {static_cast<float>(i) * 130.0f, 0}, {120, 52});
+        b.style = Button::Style::Slot;
         b.label = kSlotNames[i];
         if (i < 4)
             b.AddListener([i] {
@@ -79,7 +83,9 @@ void HudView::Build() {
         slots.push_back(&b);
     }
 
-    Widget& side = Place<Panel>(*root_, "SideButtons", {1100, 80}, {170, 400});
+    Widget& side = Place<Panel>(*root_, "SideButtons", {-12, 80}, {160, 260});
+    side.anchor = Anchor::TopRight;
+    side.reservesEdge = true;
     auto sideButton = [&](const char* name, const char* label, float y) -> Button& {
         Button& b = Place<Button>(side, name, {0, y}, {160, 44});
         b.label = label;
@@ -112,13 +118,17 @@ void HudView::Build() {
             SettingsManager::instance->SettingsPanel->ShowPanel();
     });
 
-    backpackPanel = &Place<Panel>(*root_, "BackpackPanel", {820, 80}, {270, 300});
+    backpackPanel = &Place<Panel>(*root_, "BackpackPanel", {-190, 80}, {270, 300});
+    backpackPanel->anchor = Anchor::TopRight;
+    backpackPanel->style = Panel::Style::Sheet;
     Place<Text>(*backpackPanel, "Title", {8, 4}).text = "Рюкзак";
     backpackGrid = &Place<Grid>(*backpackPanel, "SeedsGrid", {8, 36});
     backpackGrid->cellSize = {64, 64};
     backpackPanel->shown = false;
 
-    calendarPanel = &Place<Panel>(*root_, "CalendarPanel", {330, 120}, {620, 440});
+    calendarPanel = &Place<Panel>(*root_, "CalendarPanel", {0, 0}, {620, 440});
+    calendarPanel->anchor = Anchor::Center;
+    calendarPanel->style = Panel::Style::Sheet;
     calendarTitle = &Place<Text>(*calendarPanel, "Title", {12, 8});
     Grid& weekdays = Place<Grid>(*calendarPanel, "Weekdays", {12, 40});
     weekdays.columns = 7;
@@ -132,12 +142,16 @@ void HudView::Build() {
     closeCalendar.AddListener([this] { OpenCloseCalendar(); });
     calendarPanel->shown = false;
 
-    timeHintPanel = &Place<Panel>(*root_, "TimeHintPanel", {380, 300}, {520, 90});
+    timeHintPanel = &Place<Panel>(*root_, "TimeHintPanel", {0, 0}, {520, 90});
+    timeHintPanel->anchor = Anchor::Center;
+    timeHintPanel->style = Panel::Style::Sheet;
     Place<Text>(*timeHintPanel, "Text", {12, 12}).text =
         "В этом режиме день сменяется в полночь.\nЭнергия обновляется в выбранный в настройках час.";
     timeHintPanel->shown = false;
 
-    helloPanel = &Place<Panel>(*root_, "HelloPanel", {380, 260}, {520, 130});
+    helloPanel = &Place<Panel>(*root_, "HelloPanel", {0, 0}, {520, 130});
+    helloPanel->anchor = Anchor::Center;
+    helloPanel->style = Panel::Style::Sheet;
     helloText = &Place<Text>(*helloPanel, "Text", {12, 12});
     Button& helloClose = Place<Button>(*helloPanel, "Close", {400, 86}, {110, 34});
     helloClose.label = "Хорошо";
@@ -148,7 +162,9 @@ void HudView::Build() {
 
     catchUpText = &Place<Text>(*root_, "CatchUp", {540, 60});
 
-    summaryPanel = &Place<Panel>(*root_, "MonthSummary", {340, 120}, {600, 420});
+    summaryPanel = &Place<Panel>(*root_, "MonthSummary", {0, 0}, {600, 420});
+    summaryPanel->anchor = Anchor::Center;
+    summaryPanel->style = Panel::Style::Sheet;
     summaryText = &Place<Text>(*summaryPanel, "Text", {16, 16});
     Button& summaryClose = Place<Button>(*summaryPanel, "Close", {470, 370}, {120, 36});
     summaryClose.label = "Дальше";

@@ -10,6 +10,7 @@
 
 #include "catalogue/Enums.h"
 #include "catalogue/Records.h"
+#include "platform/Widgets.h"
 #include "ui/SoundStarter.h"
 
 namespace sotka {
@@ -39,15 +40,14 @@ struct HudState {
     bool buildingShopShown = false;
 };
 
-class UIScript : public SoundStarter {
+// Its `pointerHitTesting` (from PointerHitGate) is the hit-testing of the
+// HUD's buttons; player control switches it off while an action runs.
+class UIScript : public SoundStarter, public PointerHitGate {
 public:
     // The last hub created wins.
     static inline UIScript* instance = nullptr;
 
     HudState hud;
-    // Hit-testing of the HUD's buttons; player control switches it off while
-    // an action runs.
-    bool pointerHitTesting = true;
 
     void Awake() override { instance = this; }
     void OnDestroy() override {

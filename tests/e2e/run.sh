@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# End to end through a real X server: start the game under Xvfb, choose the
-# hoe with key 1, click the centre cell, quit, and read the save. Then sow:
-# press space to end the day and check that the day moved on.
+# End to end through a real X server: the game runs under Xvfb and is driven
+# with real input (xdotool), as a player would.
+#  1. At 1280x720 and at 1024x600: the hoe reaches cells in every direction
+#     of the field (the outermost sand cells of eight directions); every
+#     control is inside the window and no bar control covers a cell.
+#  2. After a resize to 1920x1080 the same holds.
+#  3. The saved game comes back; space ends the day.
+#  4. Buying seeds in the shop, taking them from the backpack and sowing.
 # Usage: run.sh path/to/sotka
-# With SOTKA_E2E=1 the game prints, once its field is laid out, the window
-# size and the window positions of the cells (0,0), (1,0) and (0,1):
+# With SOTKA_E2E=FILE the game keeps FILE up to date with the window size,
+# every cell's window position and type, and every control's box:
 #   window W H
-#   cell X Y PX PY
+#   cell X Y PX PY TYPE
+#   widget NAME X Y W H TOP KIND BAR
 set -euo pipefail
 sotka="${1:?usage: run.sh path/to/sotka}"
 for tool in Xvfb xdotool; do
@@ -26,7 +32,8 @@ trap cleanup EXIT
 fail() {
   echo "e2e: FAIL: $*" >&2
   echo "--- game output ---" >&2
-  cat "$work"/out*.txt "$work"/err*.txt >&2 2>/dev/null || true
+  cat "$work"/err*.txt >&2 2>/dev/null || true
+  [ -n "${pos:-}" ] && [ -f "$pos" ] && { echo "--- positions ---" >&2; grep -v '^cell' "$pos" >&2; }
   exit 1
 }
 
@@ -36,31 +43,29 @@ for n in $(seq 90 190); do
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
 done
 [ -n "$display" ] || fail "no free X display"
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+Xvfb "$display" -screen 0 2200x1300x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
 xvfb_pid=$!
 export DISPLAY="$display"
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 xdotool getmouselocation >/dev/null 2>&1 || fail "Xvfb did not start on $display"
 
-export SOTKA_DATA_DIR="$work/data" SDL_AUDIODRIVER=dummy SOTKA_E2E=1
-# SDL's software renderer: the same on every machine, and no OpenGL driver
-# loaded and unloaded behind the sanitizers' back.
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+export SDL_AUDIODRIVER=dummy
 here="$(cd "$(dirname "$0")" && pwd)"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}"
-save="$SOTKA_DATA_DIR/saves/save-2.txt"
 
-# Starts the game; sets game_pid, window, and cx/cy (centre cell in the window).
+# start_game RUN DATADIR W H: sets game_pid, window, pos.
 start_game() {
   local run="$1"
-  "$sotka" >"$work/out$run.txt" 2>"$work/err$run.txt" &
+  export SOTKA_DATA_DIR="$2"
+  pos="$work/pos$run.txt"
+  SOTKA_E2E="$pos" "$sotka" --width "$3" --height "$4" >"$work/out$run.txt" 2>"$work/err$run.txt" &
   game_pid=$!
-  for _ in $(seq 100); do grep -q '^cell 0 0 ' "$work/out$run.txt" && break; sleep 0.1; done
-  grep -q '^cell 0 0 ' "$work/out$run.txt" || fail "the game printed no cell positions"
-  read -r _ _ _ cx cy < <(grep '^cell 0 0 ' "$work/out$run.txt")
+  for _ in $(seq 150); do [ -f "$pos" ] && grep -q '^cell 0 0 ' "$pos" && break; sleep 0.1; done
+  grep -q '^cell 0 0 ' "$pos" 2>/dev/null || fail "the game wrote no cell positions"
   window="$(xdotool search --sync --limit 1 --pid "$game_pid" 2>/dev/null | head -1)"
   [ -n "$window" ] || fail "no window of the game"
   [ "$(xdotool getwindowname "$window")" = "Сотка" ] || fail "window title: $(xdotool getwindowname "$window")"
+  read -r cx cy < <(cell_at 0 0)
   # Without a window manager the pointer decides the keyboard focus.
   xdotool mousemove --window "$window" "$cx" "$cy"
   sleep 0.3
@@ -74,60 +79,137 @@ stop_game() {
   [ "$rc" -eq 0 ] || fail "the game exited with $rc"
 }
 
-field_string() { grep -o '"tilesData":"[A-Z]*"' "$save" | cut -d'"' -f4; }
-current_day() { grep -o '"currentDay":-\?[0-9]*' "$save" | cut -d: -f2; }
+cell_at() { awk -v x="$1" -v y="$2" '$1=="cell" && $2==x && $3==y {print $4, $5; exit}' "$pos"; }
+cell_type() { awk -v x="$1" -v y="$2" '$1=="cell" && $2==x && $3==y {print $6; exit}' "$pos"; }
+widget() { awk -v n="$1" '$1=="widget" && $2==n {print $3, $4, $5, $6; exit}' "$pos"; }
 
-# 1. A new game: hoe the centre cell.
-start_game 1
-for _ in $(seq 50); do [ -f "$save" ] && break; sleep 0.1; done
-[ -f "$save" ] || fail "no save after start"
-[ "$(field_string | cut -c1-2)" = "AB" ] || fail "a new field should start with sand, got $(field_string | cut -c1-8)"
-xdotool key 1
-sleep 0.2
-xdotool click 1
-sleep 1.5
+click_at() {
+  xdotool mousemove --window "$window" "$1" "$2"
+  sleep 0.15
+  xdotool click 1
+  sleep 0.35
+}
+
+click_widget() {
+  local box
+  box="$(widget "$1")"
+  [ -n "$box" ] || fail "no control named $1 on screen"
+  read -r x y w h <<<"$box"
+  click_at $((x + w / 2)) $((y + h / 2))
+}
+
+# The outermost sand cell in each of eight directions from the centre.
+extreme_sand_cells() {
+  awk '$1=="cell" && $2==0 && $3==0 {cx=$4; cy=$5}
+       $1=="cell" && $6==1 {n++; X[n]=$2; Y[n]=$3; PX[n]=$4; PY[n]=$5}
+       END {
+         split("1 0|-1 0|0 1|0 -1|1 1|1 -1|-1 1|-1 -1", dirs, "|");
+         for (d in dirs) {
+           split(dirs[d], v, " "); best=-1e9; bi=0;
+           for (i=1; i<=n; i++) { s=(PX[i]-cx)*v[1]+(PY[i]-cy)*v[2]; if (s>best) {best=s; bi=i} }
+           if (bi) print X[bi], Y[bi];
+         }
+       }' "$pos" | sort -u
+}
+
+# Every control inside the window; no control of an edge bar over a cell.
+check_layout() {
+  local what="$1"
+  awk -v what="$what" '
+    $1=="window" {W=$2; H=$3}
+    $1=="cell" {n++; PX[n]=$4; PY[n]=$5; if ($2==1 && $3==0) ux=$4; if ($2==0 && $3==0) ox=$4}
+    $1=="widget" {m++; N[m]=$2; X[m]=$3; Y[m]=$4; WW[m]=$5; HH[m]=$6; BAR[m]=$9}
+    END {
+      r=(ux-ox)*0.45; bad=0;
+      for (j=1; j<=m; j++) {
+        if (X[j] < 0 || Y[j] < 0 || X[j]+WW[j] > W+1 || Y[j]+HH[j] > H+1) {
+          printf "%s: %s (%d,%d %dx%d) leaves the %dx%d window\n", what, N[j], X[j], Y[j], WW[j], HH[j], W, H; bad=1 }
+        if (BAR[j] != 1) continue;
+        for (i=1; i<=n; i++) {
+          dx = PX[i] < X[j] ? X[j]-PX[i] : (PX[i] > X[j]+WW[j] ? PX[i]-X[j]-WW[j] : 0);
+          dy = PY[i] < Y[j] ? Y[j]-PY[i] : (PY[i] > Y[j]+HH[j] ? PY[i]-Y[j]-HH[j] : 0);
+          if (dx*dx + dy*dy < r*r) { printf "%s: %s covers the cell at %d,%d\n", what, N[j], PX[i], PY[i]; bad=1; break }
+        }
+      }
+      exit bad
+    }' "$pos" || fail "layout at $what"
+  grep -q '^widget .* 1$' "$pos" || fail "$what: no edge bar controls on screen"
+}
+
+hoe_everywhere() {
+  local size="$1"
+  xdotool key 1
+  sleep 0.2
+  mapfile -t targets < <(extreme_sand_cells)
+  [ "${#targets[@]}" -ge 6 ] || fail "$size: found only ${#targets[@]} target cells"
+  for t in "${targets[@]}"; do
+    read -r x y <<<"$t"
+    read -r px py < <(cell_at "$x" "$y")
+    click_at "$px" "$py"
+  done
+  sleep 1
+  for t in "${targets[@]}"; do
+    read -r x y <<<"$t"
+    [ "$(cell_type "$x" "$y")" = "2" ] || fail "$size: the hoe did not reach the cell $x,$y (type $(cell_type "$x" "$y"))"
+  done
+  echo "e2e: $size: the hoe reached ${#targets[@]} cells in every direction"
+}
+
+# 1. Two window sizes, a new game each.
+start_game 1 "$work/data1" 1280 720
+check_layout "1280x720"
+hoe_everywhere "1280x720"
+# 2. A resize keeps every control on screen.
+xdotool windowsize --sync "$window" 1920 1080
+for _ in $(seq 50); do grep -q '^window 1920 1080' "$pos" && break; sleep 0.1; done
+grep -q '^window 1920 1080' "$pos" || fail "the game did not follow the resize to 1920x1080"
+sleep 0.5
+check_layout "1920x1080 after a resize"
 stop_game
-tiles="$(field_string)"
-[ "${tiles:0:2}" = "AC" ] || fail "the centre cell should be soil (AC), the field starts with ${tiles:0:8}"
-[ "${tiles:2:2}" = "AB" ] || fail "only the centre cell should be hoed, the field starts with ${tiles:0:8}"
-echo "e2e: hoeing the centre cell saved soil"
 
-# 2. The saved game comes back; space ends the day.
+start_game 2 "$work/data2" 1024 600
+check_layout "1024x600"
+hoe_everywhere "1024x600"
+stop_game
+
+# 3. The saved game comes back; space ends the day.
+save="$work/data1/saves/save-2.txt"
+[ -f "$save" ] || fail "no save"
+current_day() { grep -o '"currentDay":-\?[0-9]*' "$save" | cut -d: -f2; }
+field_string() { grep -o '"tilesData":"[A-Z]*"' "$save" | cut -d'"' -f4; }
+tiles_before="$(field_string)"
 day_before="$(current_day)"
-[ -n "$day_before" ] || fail "no currentDay in the save"
-start_game 2
+start_game 3 "$work/data1" 1280 720
 xdotool key space
 sleep 2.5
 stop_game
+[ "${tiles_before:0:2}" = "$(field_string | cut -c1-2)" ] || fail "the field was lost on reload"
 day_after="$(current_day)"
-[ "${tiles:0:2}" = "$(field_string | cut -c1-2)" ] || fail "the hoed cell was lost on reload"
 # On a month's last day the next day is the first of a new month.
 [ "$day_after" -eq $((day_before + 1)) ] || [ "$day_after" -eq 0 ] ||
   fail "space should end the day: day $day_before became $day_after"
 echo "e2e: space ended day $day_before, now day $day_after"
 
-# 3. Buy seeds in the shop, take them from the backpack and sow the hoed
-# cell. The HUD stands at fixed places in the 1280x720 window (ui/HudView):
-# the seed shop button, the first offer's buy button, the backpack button and
-# the backpack's first seed.
-click_at() {
-  xdotool mousemove --window "$window" "$1" "$2"
-  sleep 0.2
-  xdotool click 1
-  sleep 0.5
-}
-start_game 3
+# 4. Buy seeds, take them from the backpack and sow a hoed cell.
+start_game 4 "$work/data1" 1280 720
 coins_before="$(grep -o '"money":[0-9]*' "$save" | cut -d: -f2)"
-click_at 1180 156   # Лавка семян
-click_at 440 438    # Купить, first offer
+xdotool key 1
+sleep 0.2
+read -r px py < <(cell_at 0 0)
+click_at "$px" "$py"
+sleep 0.8
+[ "$(cell_type 0 0)" = "2" ] || fail "the centre cell should be soil before sowing"
+click_widget SeedShopButton
+click_widget BuyButton
 xdotool key Escape
 sleep 0.3
-click_at 1180 102   # Рюкзак
-click_at 860 150    # the first seed in the backpack: the seed bag takes it
-xdotool mousemove --window "$window" "$cx" "$cy"
-sleep 0.2
-xdotool click 1
-sleep 1.5
+click_widget Backpack
+seed="$(awk '$1=="widget" && $7=="BackpackPanel" && $8==4 {print $2; exit}' "$pos")"
+[ -n "$seed" ] || fail "no seed in the backpack after buying"
+click_widget "$seed"
+read -r px py < <(cell_at 0 0)
+click_at "$px" "$py"
+sleep 1.2
 stop_game
 coins_after="$(grep -o '"money":[0-9]*' "$save" | cut -d: -f2)"
 [ "$coins_after" -lt "$coins_before" ] || fail "buying seeds should cost coins: $coins_before became $coins_after"

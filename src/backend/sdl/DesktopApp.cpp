@@ -5,30 +5,20 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
+#include <ctime>
 #include <iostream>
-#include <memory>
 #include <stb_image_write.h>
-#include <sys/resource.h>
-#include <vector>
 
-#include "backend/sdl/DemoField.h"
 #include "backend/sdl/FieldRenderer.h"
+#include "backend/sdl/SdlAudio.h"
 #include "backend/sdl/SpriteAtlas.h"
-#include "field/SmartTilemap.h"
+#include "backend/sdl/TextCache.h"
+#include "backend/sdl/UiPainter.h"
 #include "platform/AppData.h"
 #include "platform/DataFiles.h"
+#include "platform/Preferences.h"
 #include "platform/Scene.h"
 #include "scenes/PlayScene.h"
-
-#if __has_include("backend/sdl/WidgetRenderer.h")
-#include "backend/sdl/WidgetRenderer.h"
-#define SOTKA_HAS_WIDGETS 1
-#endif
-#if __has_include("backend/sdl/SdlAudio.h")
-#include "backend/sdl/SdlAudio.h"
-#define SOTKA_HAS_AUDIO 1
-#endif
 
 namespace sotka {
 
@@ -55,6 +45,33 @@ std::optional<Key> KeyOf(SDL_Keycode k) {
         case SDLK_4:
         case SDLK_KP_4:
             return Key::Digit4;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Key::Enter;
+        default:
+            return std::nullopt;
+    }
+}
+
+std::optional<UiKey> UiKeyOf(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_BACKSPACE:
+            return UiKey::Backspace;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return UiKey::Enter;
+        case SDLK_ESCAPE:
+            return UiKey::Escape;
+        case SDLK_TAB:
+            return UiKey::Tab;
         default:
             return std::nullopt;
     }
@@ -78,35 +95,9 @@ Services DesktopServices() {
     s.log = std::make_unique<StderrLog>();
     s.clock = std::make_unique<SystemClock>();
     s.prefs = std::make_unique<FilePreferenceStore>(DefaultPreferencesFile(), *s.log, *s.clock);
-#ifdef SOTKA_HAS_AUDIO
     // Without a sound device the game plays on silently.
     if (auto device = MakeSdlAudioDevice(*s.log)) s.audio = std::move(device);
-#endif
     return s;
-}
-
-bool WritePng(SDL_Renderer* renderer, const std::string& file, ILog& log) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
-    std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
-    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4) != 0) {
-        log.Error(std::string("The picture cannot be read back: ") + SDL_GetError());
-        return false;
-    }
-    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
-    if (!stbi_write_png(file.c_str(), w, h, 4, px.data(), w * 4)) {
-        log.Error("The picture cannot be written to " + file);
-        return false;
-    }
-    return true;
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(
-        std::clamp(p * static_cast<double>(v.size() - 1) + 0.5, 0.0, static_cast<double>(v.size() - 1)));
-    return v[i];
 }
 
 double ThreadCpuMs() {
@@ -115,273 +106,306 @@ double ThreadCpuMs() {
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-// The window pixel a world point falls on, in window coordinates.
-Vec2 WindowPoint(const Camera2D& cam, Vec2 world, float scaleX, float scaleY) {
-    const Vec2 s = cam.WorldToScreen(world);
-    return {s.x / scaleX, s.y / scaleY};
+double NowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+SDL_Rect ToSdl(const Rect& r) {
+    const int x0 = static_cast<int>(std::floor(r.x)), y0 = static_cast<int>(std::floor(r.y));
+    const int x1 = static_cast<int>(std::ceil(r.Right())), y1 = static_cast<int>(std::ceil(r.Bottom()));
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// Overlapping boxes become one; many small boxes or most of the window
+// become a single box, which costs less to draw and to hand over.
+std::vector<Rect> MergeBoxes(std::vector<Rect> boxes, const Rect& whole) {
+    std::vector<Rect> out;
+    for (Rect r : boxes) {
+        r = r.Intersect(whole);
+        if (r.Empty()) continue;
+        // Whole pixels, so neighbouring boxes meet without seams.
+        const SDL_Rect s = ToSdl(r);
+        out.push_back(
+            {static_cast<float>(s.x), static_cast<float>(s.y), static_cast<float>(s.w), static_cast<float>(s.h)});
+    }
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (std::size_t i = 0; i < out.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < out.size(); ++j) {
+                const Rect u = out[i].Union(out[j]);
+                const float sum = out[i].w * out[i].h + out[j].w * out[j].h;
+                // Overlapping, or so close that one box wastes little.
+                if (!out[i].Intersect(out[j]).Empty() || u.w * u.h <= sum * 1.3f) {
+                    out[i] = u;
+                    out.erase(out.begin() + static_cast<long>(j));
+                    merged = true;
+                    break;
+                }
+            }
+    }
+    float area = 0;
+    for (const Rect& r : out) area += r.w * r.h;
+    if (out.size() > 32 || area > 0.6f * whole.w * whole.h) {
+        Rect u{};
+        for (const Rect& r : out) u = u.Union(r);
+        return out.empty() ? out : std::vector<Rect>{u};
+    }
+    return out;
 }
 
 }  // namespace
 
-int RunDesktop(const DesktopOptions& opt) {
+DesktopApp::DesktopApp(DesktopOptions options) : options_(options) {}
+
+DesktopApp::~DesktopApp() {
+    // Textures go before the renderer, the engine's scenes before the
+    // services they use.
+    ui_.reset();
+    painter_.reset();
+    field_.reset();
+    text_.reset();
+    sprites_.reset();
+    engine_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+Engine& DesktopApp::engine() { return *engine_; }
+UiController& DesktopApp::ui() { return *ui_; }
+const UiLayout& DesktopApp::layout() { return ui_->layout(); }
+long DesktopApp::fieldCellsDrawn() const { return field_ ? field_->cellsDrawn() : 0; }
+
+float DesktopApp::PixelScale() const {
+    int ww = 1, wh = 1, ow = 1, oh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    return static_cast<float>(ow) / static_cast<float>(std::max(1, ww));
+}
+
+bool DesktopApp::Open() {
     std::signal(SIGTERM, OnStopSignal);
     std::signal(SIGINT, OnStopSignal);
+    // The software renderer draws into the window's own surface, which keeps
+    // its pixels between frames: only changed boxes need drawing. Without
+    // this hint SDL might present through OpenGL, a second software
+    // renderer on a machine without a GPU.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::cerr << "The window system cannot start: " << SDL_GetError() << "\n";
-        return 1;
+        return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    if (opt.softwareRenderer) {
-        // Otherwise SDL may present the software picture through OpenGL,
-        // which on a machine without a GPU is a second software renderer.
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
-    SDL_Window* window = SDL_CreateWindow("Сотка", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt.width,
-                                          opt.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window) {
+    window_ = SDL_CreateWindow("Сотка", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.width, options_.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
         std::cerr << "The window cannot be opened: " << SDL_GetError() << "\n";
-        SDL_Quit();
-        return 1;
+        return false;
     }
-    const bool timed = opt.frames > 0 || opt.benchFrames > 0;
-    Uint32 flags = opt.softwareRenderer ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED;
-    if (!timed) flags |= SDL_RENDERER_PRESENTVSYNC;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
+    SDL_SetWindowMinimumSize(window_, 800, 500);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) {
         std::cerr << "No renderer: " << SDL_GetError() << "\n";
-        SDL_DestroyWindow(window);
-        SDL_Quit();
-        return 1;
+        return false;
     }
+    engine_ = std::make_unique<Engine>(DesktopServices());
+    ILog& log = engine_->log();
+    sprites_ = std::make_unique<SpriteAtlas>(renderer_, GameDataRoot() / "art" / "sprites.json", log);
+    text_ = std::make_unique<TextCache>(renderer_, log);
+    field_ = std::make_unique<FieldRenderer>(renderer_, *sprites_);
+    painter_ = std::make_unique<UiPainter>(renderer_, *text_, *sprites_);
+    ui_ = std::make_unique<UiController>(*text_);
+    RegisterGameScenes(*engine_, GameDataRoot());
+    if (!engine_->LoadScene(options_.scene)) {
+        std::cerr << "There is no scene " << options_.scene << "\n";
+        return false;
+    }
+    SDL_StartTextInput();
+    lastTick_ = NowSeconds();
+    return true;
+}
 
-    int exitCode = 0;
-    {
-        Engine engine(DesktopServices());
-        ILog& log = engine.log();
-        SpriteAtlas sprites(renderer, GameDataRoot() / "art" / "sprites.json", log);
-        FieldRenderer field(renderer, sprites);
-#ifdef SOTKA_HAS_WIDGETS
-        WidgetRenderer widgets(window, renderer, sprites, log);
-#endif
-        RegisterGameScenes(engine, GameDataRoot());
-        if (!engine.LoadScene(opt.scene)) {
-            std::cerr << "There is no scene " << opt.scene << "\n";
-            exitCode = 2;
+void DesktopApp::HandleEvent(const SDL_Event& ev, bool& running) {
+    InputState& input = engine_->input();
+    const float px = PixelScale();
+    auto at = [px](int x, int y) { return PixelCentre(static_cast<float>(x) * px, static_cast<float>(y) * px); };
+    sawInput_ = true;
+    switch (ev.type) {
+        case SDL_QUIT:
+            running = false;
+            break;
+        case SDL_WINDOWEVENT:
+            if (ev.window.event == SDL_WINDOWEVENT_CLOSE) running = false;
+            // A new size, or pixels the window system lost: draw it all.
+            if (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED ||
+                ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                ev.window.event == SDL_WINDOWEVENT_RESTORED)
+                fullRedraw_ = true;
+            if (ev.window.event == SDL_WINDOWEVENT_LEAVE) {
+                input.pointer = {-1e6f, -1e6f};
+                ui_->PointerMove(input.pointer);
+            }
+            break;
+        case SDL_KEYDOWN: {
+            input.shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
+            if (ev.key.repeat && ev.key.keysym.sym != SDLK_BACKSPACE) break;
+            if (ui_->WantsKeyboard()) {
+                // Typing goes to the input; no game key fires meanwhile.
+                if (auto k = UiKeyOf(ev.key.keysym.sym)) ui_->KeyDown(*k);
+                break;
+            }
+            if (ev.key.keysym.sym == SDLK_ESCAPE && ui_->KeyDown(UiKey::Escape)) break;
+            if (auto k = KeyOf(ev.key.keysym.sym)) input.PressKey(*k);
+            break;
         }
-        InputState& input = engine.input();
-        int outW = 0, outH = 0;
-        auto layout = [&] {
-            SDL_GetRendererOutputSize(renderer, &outW, &outH);
-            field.Layout(engine, outW, outH);
-        };
-        // Window coordinates to output pixels (they differ on HiDPI screens).
-        auto pixelScale = [&](float& sx, float& sy) {
-            int ww = 1, wh = 1;
-            SDL_GetWindowSize(window, &ww, &wh);
-            sx = static_cast<float>(outW) / static_cast<float>(std::max(1, ww));
-            sy = static_cast<float>(outH) / static_cast<float>(std::max(1, wh));
-        };
-        auto toPixels = [&](int x, int y) {
-            float sx = 1, sy = 1;
-            pixelScale(sx, sy);
-            return PixelCentre(static_cast<float>(x) * sx, static_cast<float>(y) * sy);
-        };
-        std::vector<double> fieldMs, widgetMs, presentMs;
-        auto msSince = [](std::chrono::steady_clock::time_point t) {
-            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-        };
-        // The composed frame (field and widgets) is kept in a target texture:
-        // when neither the field nor the interface would draw anything else,
-        // the frame is copied again instead of being rasterised again.
-        SDL_Texture* composed = nullptr;
-        int composedW = 0, composedH = 0;
-        std::uint64_t lastFieldKey = 0, lastUiKey = 0;
-        bool composedValid = false;
-        engine.onDraw = [&] {
-            const auto t0 = std::chrono::steady_clock::now();
-#ifdef SOTKA_HAS_WIDGETS
-            field.showPointerCell = !widgets.PointerOverUi();
-            const std::uint64_t uiKey = widgets.Prepare(engine);
-#else
-            const std::uint64_t uiKey = 0;
-#endif
-            const std::uint64_t fieldKey = field.FrameKey(engine);
-            int frameW = 0, frameH = 0;
-            SDL_GetRendererOutputSize(renderer, &frameW, &frameH);
-            if (!composed || composedW != frameW || composedH != frameH) {
-                if (composed) SDL_DestroyTexture(composed);
-                composed =
-                    SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, frameW, frameH);
-                if (composed) SDL_SetTextureBlendMode(composed, SDL_BLENDMODE_NONE);
-                composedW = frameW;
-                composedH = frameH;
-                composedValid = false;
-            }
-            const bool reuse = composed && composedValid && fieldKey == lastFieldKey && uiKey == lastUiKey;
-            // Screenshots draw into a target of their own: compose into ours,
-            // then copy into whatever was the target before.
-            SDL_Texture* outer = SDL_GetRenderTarget(renderer);
-            if (!reuse) {
-                if (composed) SDL_SetRenderTarget(renderer, composed);
-                if (!field.Draw(engine)) {
-                    SDL_SetRenderDrawColor(renderer, field.background.r, field.background.g, field.background.b, 255);
-                    SDL_RenderClear(renderer);
-                }
-                fieldMs.push_back(msSince(t0));
-#ifdef SOTKA_HAS_WIDGETS
-                const auto t1 = std::chrono::steady_clock::now();
-                widgets.Render();
-                widgetMs.push_back(msSince(t1));
-#endif
-                if (composed) SDL_SetRenderTarget(renderer, outer);
-                composedValid = composed != nullptr;
-                lastFieldKey = fieldKey;
-                lastUiKey = uiKey;
-            } else {
-                fieldMs.push_back(msSince(t0));
-                widgetMs.push_back(0.0);
-            }
-            if (composed) SDL_RenderCopy(renderer, composed, nullptr, nullptr);
-#ifdef SOTKA_HAS_WIDGETS
-            widgets.Finish(engine);
-#endif
-        };
-
-        const int framesToRun = opt.benchFrames > 0 ? opt.benchFrames : opt.frames;
-        std::vector<double> frameMs, cpuMs;
-        frameMs.reserve(static_cast<std::size_t>(std::max(0, framesToRun)));
-        cpuMs.reserve(frameMs.capacity());
-        bool running = exitCode == 0;
-        bool demoDone = !opt.demoField;
-        bool positionsPrinted = !opt.printCellPositions;
-        int frame = 0;
-        auto last = std::chrono::steady_clock::now();
-        layout();
-        while (running) {
-            const auto frameStart = std::chrono::steady_clock::now();
-            const double cpuStart = ThreadCpuMs();
-#ifdef SOTKA_HAS_WIDGETS
-            widgets.BeginFrame();
-#endif
-            SDL_Event ev;
-            while (SDL_PollEvent(&ev)) {
-                if (ev.type == SDL_QUIT || (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
-                    running = false;
-                    continue;
-                }
-                if (ev.type == SDL_WINDOWEVENT &&
-                    (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || ev.window.event == SDL_WINDOWEVENT_RESIZED)) {
-                    layout();
-                }
-                bool uiTook = false;
-#ifdef SOTKA_HAS_WIDGETS
-                uiTook = widgets.HandleEvent(ev);
-#endif
-                switch (ev.type) {
-                    case SDL_KEYDOWN:
-                        if (!uiTook && !ev.key.repeat)
-                            if (auto k = KeyOf(ev.key.keysym.sym)) input.PressKey(*k);
-                        break;
-                    case SDL_MOUSEWHEEL:
-                        // Positive is away from the player, whatever the system's setting.
-                        if (!uiTook)
-                            input.scroll +=
-                                ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.preciseY : ev.wheel.preciseY;
-                        break;
-                    case SDL_MOUSEMOTION:
-                        input.pointer = toPixels(ev.motion.x, ev.motion.y);
-                        break;
-                    case SDL_MOUSEBUTTONDOWN:
-                    case SDL_MOUSEBUTTONUP: {
-                        const Vec2 p = toPixels(ev.button.x, ev.button.y);
-                        input.pointer = p;
-                        if (!uiTook)
-                            if (auto b = ButtonOf(ev.button.button))
-                                input.pointerEvents.push_back({*b, ev.type == SDL_MOUSEBUTTONDOWN, p});
-                        break;
-                    }
-                    default:
-                        break;
-                }
-            }
-            if (gStopRequested) running = false;
-            if (!running) break;
-
-            // Scenes may reset the camera when they load; the window decides.
-            layout();
-            double dt = 1.0 / 60.0;
-            if (!timed) {
-                const auto now = std::chrono::steady_clock::now();
-                dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, 0.1);
-                last = now;
-            }
-            engine.Step(dt);
-            if (!demoDone && SmartTilemap::instance && !SmartTilemap::instance->tiles.empty()) {
-                FillDemoField(*SmartTilemap::instance);
-                demoDone = true;
-                engine.onDraw();
-            }
-            if (!positionsPrinted && SmartTilemap::instance && SmartTilemap::instance->MainTilemap) {
-                float sx = 1, sy = 1;
-                pixelScale(sx, sy);
-                const HexGeometry& g = SmartTilemap::instance->MainTilemap->geometry();
-                int ww = 0, wh = 0;
-                SDL_GetWindowSize(window, &ww, &wh);
-                std::cout << "window " << ww << " " << wh << "\n";
-                for (Vector3Int c : {Vector3Int{0, 0, 0}, Vector3Int{1, 0, 0}, Vector3Int{0, 1, 0}}) {
-                    const Vec2 p = WindowPoint(engine.mainCamera, g.CellToWorld(c), sx, sy);
-                    std::cout << "cell " << c.x << " " << c.y << " " << static_cast<int>(p.x) << " "
-                              << static_cast<int>(p.y) << "\n";
-                }
-                std::cout << std::flush;
-                positionsPrinted = true;
-            }
-            ++frame;
-            const bool last_frame = framesToRun > 0 && frame >= framesToRun;
-            if (last_frame && !opt.screenshot.empty() && !WritePng(renderer, opt.screenshot, log)) exitCode = 1;
-            const auto presentStart = std::chrono::steady_clock::now();
-            SDL_RenderPresent(renderer);
-            presentMs.push_back(msSince(presentStart));
-            frameMs.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - frameStart).count());
-            cpuMs.push_back(ThreadCpuMs() - cpuStart);
-            if (last_frame) running = false;
+        case SDL_KEYUP:
+            input.shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
+            break;
+        case SDL_TEXTINPUT:
+            ui_->TextTyped(ev.text.text);
+            break;
+        case SDL_MOUSEWHEEL:
+            // Positive is away from the player, whatever the system's setting.
+            if (!ui_->Wheel(ev.wheel.preciseY))
+                input.scroll += ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.preciseY : ev.wheel.preciseY;
+            break;
+        case SDL_MOUSEMOTION:
+            input.pointer = at(ev.motion.x, ev.motion.y);
+            ui_->PointerMove(input.pointer);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const Vec2 p = at(ev.button.x, ev.button.y);
+            input.pointer = p;
+            const auto b = ButtonOf(ev.button.button);
+            if (!b) break;
+            const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+            if (!ui_->PointerButton(*b, down, p)) input.pointerEvents.push_back({*b, down, p});
+            break;
         }
+        default:
+            sawInput_ = false;
+            break;
+    }
+}
 
-        if (opt.benchFrames > 0) {
-            rusage ru{};
-            getrusage(RUSAGE_SELF, &ru);
-            // The first frames build the scene and the pictures; they are
-            // start-up, not play.
-            const std::size_t skip = std::min<std::size_t>(frameMs.size() / 10, 30);
-            std::vector<double> wall(frameMs.begin() + static_cast<long>(skip), frameMs.end());
-            std::vector<double> cpu(cpuMs.begin() + static_cast<long>(skip), cpuMs.end());
-            std::printf("frames %zu (first %zu not counted), output %dx%d, renderer %s\n", wall.size(), skip, outW,
-                        outH, [&] {
-                            SDL_RendererInfo info{};
-                            SDL_GetRendererInfo(renderer, &info);
-                            return info.name ? info.name : "?";
-                        }());
-            std::printf("frame wall ms: median %.3f  p99 %.3f  max %.3f\n", Percentile(wall, 0.5),
-                        Percentile(wall, 0.99), Percentile(wall, 1.0));
-            std::printf("frame cpu ms:  median %.3f  p99 %.3f  max %.3f\n", Percentile(cpu, 0.5), Percentile(cpu, 0.99),
-                        Percentile(cpu, 1.0));
-            std::printf("field ms:      median %.3f  p99 %.3f (redrawn %ld times)\n", Percentile(fieldMs, 0.5),
-                        Percentile(fieldMs, 0.99), field.redraws());
-            std::printf("widgets ms:    median %.3f  p99 %.3f\n", Percentile(widgetMs, 0.5),
-                        Percentile(widgetMs, 0.99));
-            std::printf("present ms:    median %.3f  p99 %.3f\n", Percentile(presentMs, 0.5),
-                        Percentile(presentMs, 0.99));
-            std::printf("peak memory: %ld KiB\n", ru.ru_maxrss);
-            std::fflush(stdout);
+void DesktopApp::Compose() {
+    const auto t0 = std::chrono::steady_clock::now();
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const Vec2 win{static_cast<float>(w), static_cast<float>(h)};
+    const Rect whole{0, 0, win.x, win.y};
+    int percent = options_.uiScalePercent;
+    if (percent <= 0) percent = engine_->prefs().GetInt("UiScale", 0);
+    ui_->Layout(*engine_, win, FitUiScale(win, percent), engine_->Time());
+    const UiLayout& layout = ui_->layout();
+    if (!(layout.fieldRoom == fieldRoom_) || !(win == windowSize_)) {
+        field_->Layout(*engine_, win, layout.fieldRoom);
+        fieldRoom_ = layout.fieldRoom;
+        windowSize_ = win;
+        fullRedraw_ = true;
+    }
+    engine_->input().pointerOverUi = ui_->PointerOverUi();
+
+    std::vector<Rect> dirty;
+    field_->Update(*engine_, dirty);
+    painter_->CollectDirty(layout, *ui_, dirty);
+    if (fullRedraw_) {
+        dirty.assign(1, whole);
+        fullRedraw_ = false;
+    }
+    const std::vector<Rect> boxes = MergeBoxes(std::move(dirty), whole);
+    std::vector<SDL_Rect> rects;
+    rects.reserve(boxes.size());
+    double pixels = 0;
+    for (const Rect& box : boxes) {
+        const SDL_Rect r = ToSdl(box);
+        SDL_RenderSetClipRect(renderer_, &r);
+        field_->Paint(box);
+        painter_->Paint(layout, *ui_, box);
+        rects.push_back(r);
+        pixels += static_cast<double>(r.w) * r.h;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    changed_ = !rects.empty();
+    if (changed_) {
+        SDL_RenderFlush(renderer_);
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    }
+    last_.paintMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    last_.dirtyPixels = pixels;
+}
+
+bool DesktopApp::Frame() {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpuMs();
+    sawInput_ = false;
+    SDL_Event ev;
+    bool running = running_;
+    while (SDL_PollEvent(&ev)) HandleEvent(ev, running);
+    if (gStopRequested) running = false;
+    running_ = running;
+    if (!running_) return false;
+    const double now = NowSeconds();
+    const double dt = options_.timed ? 1.0 / 60.0 : std::clamp(now - lastTick_, 0.0, 0.5);
+    lastTick_ = now;
+    engine_->Step(dt);
+    if (afterStep) afterStep(*this);
+    Compose();
+    last_.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    last_.cpuMs = ThreadCpuMs() - cpu0;
+    return true;
+}
+
+int DesktopApp::Run() {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0
+                       ? mode.refresh_rate
+                       : 60;
+    const double period = 1.0 / std::clamp(hz, 30, 240);
+    while (true) {
+        const double begin = NowSeconds();
+        if (!Frame()) break;
+        Scheduler& s = engine_->scheduler();
+        const bool moving =
+            changed_ || sawInput_ || s.HasFrameWaiters() || s.HasEndOfFrameWaiters() || s.HasPhysicsWaiters();
+        if (!moving) {
+            // Nothing on screen moves: sleep until an event comes or a
+            // routine's timed wait is due, and look again now and then for
+            // whatever the game does in its frames.
+            double wait = 0.25;
+            if (auto next = s.NextWakeTime()) wait = std::clamp(*next - engine_->Time(), 0.0, wait);
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000));
+        } else if (const double left = period - (NowSeconds() - begin); left > 0.001) {
+            SDL_Delay(static_cast<Uint32>(left * 1000));
         }
     }
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return exitCode;
+    return 0;
+}
+
+bool DesktopApp::WritePng(const std::string& file) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 4);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4) != 0) {
+        engine_->log().Error(std::string("The picture cannot be read back: ") + SDL_GetError());
+        return false;
+    }
+    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    if (!stbi_write_png(file.c_str(), w, h, 4, px.data(), w * 4)) {
+        engine_->log().Error("The picture cannot be written to " + file);
+        return false;
+    }
+    return true;
+}
+
+int RunDesktop(const DesktopOptions& options) {
+    DesktopApp app(options);
+    if (!app.Open()) return 1;
+    return app.Run();
 }
 
 }  // namespace sotka

@@ -57,6 +57,22 @@ inline Camera2D FitFieldCamera(float width, float height, const HexGeometry& g, 
     return cam;
 }
 
+// The same fit into a room of the window that the interface leaves free
+// (left, top, width, height in window pixels).
+inline Camera2D FitFieldCameraInRoom(float width, float height, const HexGeometry& g, float left, float top,
+                                     float roomW, float roomH, float border = 8.0f) {
+    Camera2D cam;
+    cam.screenSize = {width, height};
+    const float availW = std::max(1.0f, roomW - 2 * border);
+    const float availH = std::max(1.0f, roomH - 2 * border);
+    const Vec2 half = FieldHalfExtent(g);
+    cam.pixelsPerUnit = std::max(1e-3f, std::min(availW / (2 * half.x), availH / (2 * half.y)));
+    const float freeCentreX = left + roomW / 2;
+    const float freeCentreY = top + roomH / 2;
+    cam.centre = {(width / 2 - freeCentreX) / cam.pixelsPerUnit, (freeCentreY - height / 2) / cam.pixelsPerUnit};
+    return cam;
+}
+
 // The six corners of a cell in screen pixels, clockwise from the top point,
 // optionally pulled in towards the centre by `insetPx` pixels. The same
 // camera turns the pointer back into a cell, so what is drawn and what is

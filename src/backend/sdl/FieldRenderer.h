@@ -1,14 +1,19 @@
 #pragma once
-// Draws the field's tile layers of the active scene: every shown HexTilemap
-// in sortingOrder, each cell a regular hexagon in its ground colour times
-// the cell's tint, its picture on top, and an outline round the cell under
-// the pointer.
+// Draws the tile layers of the active scene: every shown HexTilemap in
+// sortingOrder, each cell a regular hexagon in its ground colour times the
+// cell's tint, its picture on top; marks (the pointer's ring) are layers
+// too. The field is kept in a texture of its own and only the cells that
+// changed are drawn into it again; their boxes become dirty rectangles of
+// the frame. Nothing here reads the game: what is drawn is what the layers
+// hold.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "backend/sdl/FieldCamera.h"
 #include "backend/sdl/SpriteAtlas.h"
+#include "platform/WidgetLayout.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -18,7 +23,6 @@ namespace sotka {
 
 class Engine;
 class HexTilemap;
-class SpriteAtlas;
 
 class FieldRenderer {
 public:
@@ -27,38 +31,45 @@ public:
     FieldRenderer(const FieldRenderer&) = delete;
     FieldRenderer& operator=(const FieldRenderer&) = delete;
 
-    // Fits the camera to an output of that many pixels and gives it to the
-    // engine, so that the field's pointer test uses what is drawn.
-    void Layout(Engine& engine, int width, int height);
-    // Draws over the whole output, background included; false (nothing
-    // drawn) when no scene is active.
-    bool Draw(Engine& engine);
-    // Changes whenever Draw would draw something else: the layers' cells and
-    // tints, the camera, the pointer cell and its outline.
-    std::uint64_t FrameKey(Engine& engine) const;
-    // Off while the pointer is over the HUD, where a click is not the field's.
-    bool showPointerCell = true;
-    // Between the cells and round the field.
+    // Fits the camera into `room` of a window of `window` pixels and gives
+    // it to the engine, so that the field's pointer test uses what is drawn.
+    void Layout(Engine& engine, Vec2 window, Rect room);
+    // Brings the field's texture up to date and appends the window boxes
+    // that changed. The whole window when the camera or the size changed.
+    void Update(Engine& engine, std::vector<Rect>& dirty);
+    // Copies the field's picture of `box` to the current target.
+    void Paint(const Rect& box);
+
     Rgba background{46, 64, 43, 255};
-    // How often the field's picture was redrawn (for the frame figures).
-    long redraws() const { return redraws_; }
+    // How often cells were drawn into the texture (for the frame figures).
+    long cellsDrawn() const { return cellsDrawn_; }
+    long fullRedraws() const { return fullRedraws_; }
 
 private:
-    std::uint64_t LayersKey(Engine& engine, std::vector<HexTilemap*>& layers) const;
-    void DrawLayers(const std::vector<HexTilemap*>& layers, const Camera2D& cam);
+    struct LayerSeen {
+        const HexTilemap* layer = nullptr;
+        std::uint64_t version = 0;
+        std::map<Vector3Int, MemoryHexTileLayer::CellState> cells;
+    };
+    std::vector<HexTilemap*> Layers(Engine& engine) const;
+    Rect CellBox(const HexGeometry& g, Vector3Int cell) const;
+    void Redraw(const std::vector<HexTilemap*>& layers, const Rect& box);
+    void DrawCell(const HexGeometry& g, Vector3Int cell, const MemoryHexTileLayer::CellState& state);
+    void Flush(SDL_Texture* atlas);
 
     SDL_Renderer* renderer_;
     SpriteAtlas& sprites_;
-    HexGeometry geometry_{};
-    std::vector<SDL_Vertex> ground_;
-    std::vector<SDL_Vertex> pictures_;
-    std::vector<int> groundIndex_;
-    std::vector<int> pictureIndex_;
+    Camera2D camera_{};
+    bool cameraSet_ = false;
+    std::uint64_t cameraKey_ = 0;
     SDL_Texture* cache_ = nullptr;
     int cacheW_ = 0, cacheH_ = 0;
-    std::uint64_t cacheKey_ = 0;
-    bool cacheValid_ = false;
-    long redraws_ = 0;
+    bool full_ = true;
+    std::vector<LayerSeen> seen_;
+    std::vector<SDL_Vertex> ground_, pictures_;
+    std::vector<int> groundIndex_, pictureIndex_;
+    long cellsDrawn_ = 0;
+    long fullRedraws_ = 0;
 };
 
 }  // namespace sotka

@@ -22,8 +22,12 @@ struct Rgba {
 // One entry of the table.
 struct SpriteArt {
     std::string emoji;  // may be empty: ground colour only
-    Rgba ground{};
+    Rgba ground{};      // alpha 0 for "none": a mark over the cells below
     std::string label;
+    // A ring round the cell instead of a filled hexagon (the pointer's and
+    // the keyboard cursor's marks), in this colour.
+    bool outline = false;
+    Rgba outlineColour{};
 };
 
 // "#RRGGBB" only: the table is written by hand, and a colour that does not
@@ -52,13 +56,23 @@ inline std::map<std::string, SpriteArt> ParseSpriteArt(const std::string& jsonTe
     }
     for (const auto& [name, entry] : doc.items()) {
         SpriteArt art;
-        if (!entry.is_object() || !entry.contains("ground") || !entry["ground"].is_string() ||
-            !ParseGroundColour(entry["ground"].get<std::string>(), art.ground)) {
+        const bool noGround = entry.is_object() && entry.contains("ground") && entry["ground"] == "none";
+        if (noGround) art.ground = {0, 0, 0, 0};
+        if (!noGround && (!entry.is_object() || !entry.contains("ground") || !entry["ground"].is_string() ||
+                          !ParseGroundColour(entry["ground"].get<std::string>(), art.ground))) {
             log.Warning("The sprite " + name + " has no readable ground colour");
             continue;
         }
         if (entry.contains("emoji") && entry["emoji"].is_string()) art.emoji = entry["emoji"].get<std::string>();
         if (entry.contains("label") && entry["label"].is_string()) art.label = entry["label"].get<std::string>();
+        if (entry.contains("outline")) {
+            if (!entry["outline"].is_string() ||
+                !ParseGroundColour(entry["outline"].get<std::string>(), art.outlineColour)) {
+                log.Warning("The sprite " + name + " has no readable outline colour");
+                continue;
+            }
+            art.outline = true;
+        }
         out.emplace(name, std::move(art));
     }
     return out;

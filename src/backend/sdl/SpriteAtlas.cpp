@@ -277,6 +277,8 @@ const SpriteAtlas::FieldArt& SpriteAtlas::Field(const std::string& sprite) {
     const SpriteArt& art = ArtOrPlaceholder(sprite, &known);
     FieldArt fa;
     fa.ground = art.ground;
+    fa.outline = art.outline;
+    fa.outlineColour = art.outlineColour;
     if (!art.emoji.empty()) {
         const std::string key = emojiFont_ || art.emoji == kQuestionKey ? art.emoji : kMissingFontKey;
         const int slot = SlotFor(key);

@@ -40,6 +40,8 @@ public:
     // picture, the picture's place in FieldTexture() (pixels).
     struct FieldArt {
         Rgba ground{};
+        bool outline = false;
+        Rgba outlineColour{};
         bool hasPicture = false;
         int x = 0, y = 0, size = 0;
     };

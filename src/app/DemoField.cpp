@@ -1,4 +1,4 @@
-#include "backend/sdl/DemoField.h"
+#include "app/DemoField.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "backend/sdl/WidgetRenderer.h"
+#include "platform/TextMarkup.h"
 
 namespace sotka {
 namespace {

@@ -1,37 +1,18 @@
 #pragma once
-// The desktop drawing of the widget model over Dear ImGui.
-//
-// Each frame the renderer walks every shown Canvas of the engine's
-// persistent and active scenes, lowest sortingOrder first, and draws its
-// tree; presses, drags and typing come back through the widgets' own calls
-// (Button::Click, Toggle::SetIsOn, Slider::SetValue, Dropdown::SetValue,
-// TextInput::SetText). Those calls run after the tree has been walked, so a
-// listener may rebuild or remove widgets freely.
-//
-// Lifetimes: the renderer owns its ImGui context and must be destroyed
-// before the SDL renderer and window it was made for. Textures stay owned
-// by the SpriteSource. The header stays free of SDL and ImGui so that the
-// markup helpers below can be tested without a display.
+// Simple colour markup of interface texts: <color=#RRGGBB>...</color> or
+// <color=name>...</color>. The layout measures what the painter draws, so
+// both read texts through these helpers.
 
 #include <array>
 #include <cctype>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-struct SDL_Window;
-struct SDL_Renderer;
-union SDL_Event;
-
 namespace sotka {
-
-class Engine;
-class ILog;
-class SpriteSource;
 
 // A stretch of text in one colour; no colour means the widget's own.
 struct TextRun {
@@ -123,35 +104,11 @@ inline std::vector<TextRun> ParseColourMarkup(std::string_view text) {
     return runs;
 }
 
-class WidgetRenderer {
-public:
-    WidgetRenderer(SDL_Window* window, SDL_Renderer* renderer, SpriteSource& sprites, ILog& log);
-    ~WidgetRenderer();
-    WidgetRenderer(const WidgetRenderer&) = delete;
-    WidgetRenderer& operator=(const WidgetRenderer&) = delete;
-
-    // Feeds an event to the interface. True when the interface wants it: the
-    // pointer is over a widget that takes input, a press started on one, or
-    // a text input has the keyboard. The game should then ignore the event.
-    bool HandleEvent(const SDL_Event& event);
-    // Starts the interface's frame; Draw starts one itself when needed.
-    void BeginFrame();
-    // Draws every shown Canvas of the engine's persistent and active scenes,
-    // in sortingOrder, into the SDL renderer, then runs the widget calls that
-    // this frame's input produced.
-    void Draw(Engine& engine);
-    // Draw in three steps, for a caller that keeps the composed frame:
-    // Prepare builds the interface and answers a hash of what it would draw
-    // (the same hash, the same pixels); Render rasterises it; Finish runs the
-    // widget calls of this frame's input. Finish must follow every Prepare.
-    std::uint64_t Prepare(Engine& engine);
-    void Render();
-    void Finish(Engine& engine);
-    bool PointerOverUi() const;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
+// The text without its colour tags (tags that are not well formed stay).
+inline std::string StripColourMarkup(std::string_view text) {
+    std::string out;
+    for (const TextRun& run : ParseColourMarkup(text)) out += run.text;
+    return out;
+}
 
 }  // namespace sotka
