@@ -107,8 +107,14 @@ std::uint64_t UiPainter::KeyOf(const PlacedWidget& p, const UiController& ui) co
     k.V(p.rect.x), k.V(p.rect.y), k.V(p.rect.w), k.V(p.rect.h);
     k.V(p.clip.x), k.V(p.clip.y), k.V(p.clip.w), k.V(p.clip.h);
     k.V(p.disabled), k.V(p.fontPx), k.V(p.depth);
-    const bool hovered = ui.hovered() == &w, pressed = ui.pressed() == &w;
-    k.V(hovered), k.V(pressed);
+    // Only controls look different under the pointer; a sheet that the
+    // pointer crosses must not be drawn again for it.
+    const Widget::Kind kind = w.kind();
+    if (kind == Widget::Kind::Button || kind == Widget::Kind::Toggle || kind == Widget::Kind::Slider ||
+        kind == Widget::Kind::Dropdown || kind == Widget::Kind::TextInput) {
+        const bool hovered = ui.hovered() == &w, pressed = ui.pressed() == &w;
+        k.V(hovered), k.V(pressed);
+    }
     switch (w.kind()) {
         case Widget::Kind::Panel: {
             const auto& panel = static_cast<const Panel&>(w);
