@@ -12,6 +12,8 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "backend/curl/CurlHttpClient.h"
+#include "backend/notify/LibnotifySink.h"
 #include "backend/sdl/DemoField.h"
 #include "backend/sdl/FieldRenderer.h"
 #include "backend/sdl/SpriteAtlas.h"
@@ -78,6 +80,8 @@ Services DesktopServices() {
     s.log = std::make_unique<StderrLog>();
     s.clock = std::make_unique<SystemClock>();
     s.prefs = std::make_unique<FilePreferenceStore>(DefaultPreferencesFile(), *s.log, *s.clock);
+    s.http = std::make_unique<CurlHttpClient>(*s.log);
+    s.notifications = std::make_unique<LibnotifySink>();
 #ifdef SOTKA_HAS_AUDIO
     // Without a sound device the game plays on silently.
     if (auto device = MakeSdlAudioDevice(*s.log)) s.audio = std::move(device);
