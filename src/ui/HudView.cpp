@@ -11,6 +11,7 @@
 #include "persistence/SettingsManager.h"
 #include "persistence/SettingsPanel.h"
 #include "player/PlayerController.h"
+#include "services/GPSManager.h"
 #include "ui/UIScript.h"
 
 namespace sotka {
@@ -110,6 +111,12 @@ void HudView::Build() {
     settingsButton->AddListener([] {
         if (SettingsManager::instance && SettingsManager::instance->SettingsPanel)
             SettingsManager::instance->SettingsPanel->ShowPanel();
+    });
+
+    leaderboardButton = &sideButton("LeaderboardButton", "Рекорды", 270);
+    leaderboardButton->hint = "Таблица лидеров обучения";
+    leaderboardButton->AddListener([] {
+        if (GPSManager::instance) GPSManager::instance->ShowLeaderBoard();
     });
 
     backpackPanel = &Place<Panel>(*root_, "BackpackPanel", {820, 80}, {270, 300});
@@ -313,7 +320,8 @@ void HudView::Update(float dt) {
         catchUpText->text = time->CatchUpText().empty() ? "" : "Прошедшие дни: " + time->CatchUpText();
         if (time->monthsEnded != monthsSeen_) {
             monthsSeen_ = time->monthsEnded;
-            ShowMonthSummary(time->lastSummary);
+            // A training's month ends in the training results instead.
+            if (!time->lastSummary.isTraining) ShowMonthSummary(time->lastSummary);
         }
     }
     SyncBattery(dt);
