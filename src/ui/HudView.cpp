@@ -11,6 +11,7 @@
 #include "persistence/SettingsManager.h"
 #include "persistence/SettingsPanel.h"
 #include "player/PlayerController.h"
+#include "services/GPSManager.h"
 #include "ui/UIScript.h"
 
 namespace sotka {
@@ -83,7 +84,7 @@ void HudView::Build() {
         slots.push_back(&b);
     }
 
-    Widget& side = Place<Panel>(*root_, "SideButtons", {-12, 80}, {160, 260});
+    Widget& side = Place<Panel>(*root_, "SideButtons", {-12, 80}, {160, 314});
     side.anchor = Anchor::TopRight;
     side.reservesEdge = true;
     auto sideButton = [&](const char* name, const char* label, float y) -> Button& {
@@ -116,6 +117,12 @@ void HudView::Build() {
     settingsButton->AddListener([] {
         if (SettingsManager::instance && SettingsManager::instance->SettingsPanel)
             SettingsManager::instance->SettingsPanel->ShowPanel();
+    });
+
+    leaderboardButton = &sideButton("LeaderboardButton", "Рекорды", 270);
+    leaderboardButton->hint = "Таблица лидеров обучения";
+    leaderboardButton->AddListener([] {
+        if (GPSManager::instance) GPSManager::instance->ShowLeaderBoard();
     });
 
     backpackPanel = &Place<Panel>(*root_, "BackpackPanel", {-190, 80}, {270, 300});
@@ -329,7 +336,8 @@ void HudView::Update(float dt) {
         catchUpText->text = time->CatchUpText().empty() ? "" : "Прошедшие дни: " + time->CatchUpText();
         if (time->monthsEnded != monthsSeen_) {
             monthsSeen_ = time->monthsEnded;
-            ShowMonthSummary(time->lastSummary);
+            // A training's month ends in the training results instead.
+            if (!time->lastSummary.isTraining) ShowMonthSummary(time->lastSummary);
         }
     }
     SyncBattery(dt);
