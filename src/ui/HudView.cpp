@@ -112,6 +112,12 @@ void HudView::Build() {
             SettingsManager::instance->SettingsPanel->ShowPanel();
     });
 
+    // The encyclopedia: its panel belongs to the scene, reached through the hub.
+    croponomButton = &sideButton("CroponomButton", "Энциклопедия", 270);
+    croponomButton->AddListener([] {
+        if (UIScript::instance) UIScript::instance->OpenCroponom();
+    });
+
     backpackPanel = &Place<Panel>(*root_, "BackpackPanel", {820, 80}, {270, 300});
     Place<Text>(*backpackPanel, "Title", {8, 4}).text = "Рюкзак";
     backpackGrid = &Place<Grid>(*backpackPanel, "SeedsGrid", {8, 36});

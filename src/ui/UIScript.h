@@ -14,6 +14,9 @@
 
 namespace sotka {
 
+class Encyclopedia;
+class Button;
+
 struct HudState {
     // Battery: charge images shown, and the blink of an empty battery.
     int charge = 0;
@@ -45,6 +48,10 @@ public:
     static inline UIScript* instance = nullptr;
 
     HudState hud;
+    // The encyclopedia's panel and the HUD button that opens it; set by the
+    // scene's authoring, owned by the scene.
+    Encyclopedia* CroponomPanel = nullptr;
+    Button* CroponomButton = nullptr;
     // Hit-testing of the HUD's buttons; player control switches it off while
     // an action runs.
     bool pointerHitTesting = true;
@@ -60,6 +67,7 @@ public:
     void ChangeInventoryHover(int index);
     void ChangeFastPanel(CropsType crop, int amount) { UpdateSeedFastPanel(crop, amount); }
     void ClosePanel();
+    void OpenCroponom();
     void OpenBuildingsShop();
     void CloseBuildingsShop();
     void OpenMarketPlace();

@@ -12,8 +12,10 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "backend/physics/Box2DPhysics.h"
 #include "backend/sdl/DemoField.h"
 #include "backend/sdl/FieldRenderer.h"
+#include "backend/sdl/SdlApplication.h"
 #include "backend/sdl/SpriteAtlas.h"
 #include "field/SmartTilemap.h"
 #include "platform/AppData.h"
@@ -78,6 +80,9 @@ Services DesktopServices() {
     s.log = std::make_unique<StderrLog>();
     s.clock = std::make_unique<SystemClock>();
     s.prefs = std::make_unique<FilePreferenceStore>(DefaultPreferencesFile(), *s.log, *s.clock);
+    s.physics = MakeBox2DPhysicsWorld();
+    s.browser = std::make_unique<SpawnBrowserOpener>(*s.log);
+    s.application = std::make_unique<SdlApplication>();
 #ifdef SOTKA_HAS_AUDIO
     // Without a sound device the game plays on silently.
     if (auto device = MakeSdlAudioDevice(*s.log)) s.audio = std::move(device);

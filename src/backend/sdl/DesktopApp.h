@@ -8,7 +8,7 @@
 namespace sotka {
 
 struct DesktopOptions {
-    int scene = 3;  // the fast-time scene
+    int scene = 0;  // the main menu
     int width = 1280;
     int height = 720;
     std::string screenshot;  // write the picture here after `frames`
