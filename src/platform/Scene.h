@@ -21,13 +21,16 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/Application.h"
 #include "platform/Audio.h"
+#include "platform/BrowserOpener.h"
 #include "platform/Camera.h"
 #include "platform/Clock.h"
 #include "platform/Http.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Notifications.h"
+#include "platform/Physics.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/Routine.h"
@@ -180,6 +183,9 @@ struct Services {
     // Polled at the start of every frame, before any update.
     std::unique_ptr<IHttpClient> http = std::make_unique<FakeHttpClient>();
     std::unique_ptr<INotificationSink> notifications = std::make_unique<RecordingNotificationSink>();
+    std::unique_ptr<IPhysicsWorld> physics = std::make_unique<HeadlessPhysicsWorld>();
+    std::unique_ptr<IBrowserOpener> browser = std::make_unique<RecordingBrowserOpener>();
+    std::unique_ptr<IApplication> application = std::make_unique<RecordingApplication>();
 };
 
 using SceneBuilder = std::function<void(Engine&, Scene&)>;
@@ -199,6 +205,9 @@ public:
     IPreferenceStore& prefs() { return *services_.prefs; }
     IHttpClient& http() { return *services_.http; }
     INotificationSink& notifications() { return *services_.notifications; }
+    IPhysicsWorld& physics() { return *services_.physics; }
+    IBrowserOpener& browser() { return *services_.browser; }
+    IApplication& application() { return *services_.application; }
     Services& services() { return services_; }
     Scheduler& scheduler() { return scheduler_; }
     // The main camera, through which screen positions become world positions.
@@ -210,7 +219,9 @@ public:
     std::uint64_t FrameCount() const { return scheduler_.Frame(); }
     double fixedDeltaTime = 0.02;
 
-    // Runs one frame of `dt` seconds: physics steps, Start and Update of the
+    // Runs one frame of `dt` seconds: physics steps (while the physics world
+    // holds a dynamic body, a component asks for FixedUpdate or a routine
+    // waits for a step), Start and Update of the
     // shown components, resumed routines, drawing, end-of-frame routines,
     // deferred destruction and scene loads.
     void Step(double dt);

@@ -4,6 +4,7 @@
 // headless runner alike.
 
 #include <filesystem>
+#include <string>
 
 #include "platform/Scene.h"
 #include "scenes/SceneData.h"
@@ -29,6 +30,12 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
 // The game services and the new-day notification, kept for the whole run
 // by the first scene that adds them (a later scene's copy removes itself).
 void AddGameServices(Engine& engine, Scene& scene, const std::filesystem::path& dataRoot);
+
+// The services that live for the whole run (sound, the in-game log, the
+// settings with their panel): every scene makes them, and only those of the
+// first scene stay; later ones remove themselves.
+void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile,
+                      const std::filesystem::path& dataRoot);
 
 // Registers every scene of the game with the engine's scene loader.
 void RegisterGameScenes(Engine& engine, std::filesystem::path dataRoot);

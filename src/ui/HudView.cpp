@@ -84,7 +84,7 @@ void HudView::Build() {
         slots.push_back(&b);
     }
 
-    Widget& side = Place<Panel>(*root_, "SideButtons", {-12, 80}, {160, 314});
+    Widget& side = Place<Panel>(*root_, "SideButtons", {-12, 80}, {160, 368});
     side.anchor = Anchor::TopRight;
     side.reservesEdge = true;
     auto sideButton = [&](const char* name, const char* label, float y) -> Button& {
@@ -123,6 +123,12 @@ void HudView::Build() {
     leaderboardButton->hint = "Таблица лидеров обучения";
     leaderboardButton->AddListener([] {
         if (GPSManager::instance) GPSManager::instance->ShowLeaderBoard();
+    });
+
+    // The encyclopedia: its panel belongs to the scene, reached through the hub.
+    croponomButton = &sideButton("CroponomButton", "Энциклопедия", 324);
+    croponomButton->AddListener([] {
+        if (UIScript::instance) UIScript::instance->OpenCroponom();
     });
 
     backpackPanel = &Place<Panel>(*root_, "BackpackPanel", {-190, 80}, {270, 300});

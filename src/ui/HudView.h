@@ -34,6 +34,7 @@ public:
     Button* seedShopButton = nullptr;
     Button* toolShopButton = nullptr;
     Button* settingsButton = nullptr;
+    Button* croponomButton = nullptr;  // opens the encyclopedia
     Button* endDayButton = nullptr;
     Button* leaderboardButton = nullptr;
     Panel* calendarPanel = nullptr;

@@ -10,6 +10,7 @@
 #include "modes/GameModeManager.h"
 #include "persistence/SettingsManager.h"
 #include "persistence/SettingsPanel.h"
+#include "ui/Encyclopedia.h"
 #include "ui/HudView.h"
 
 namespace sotka {
@@ -53,11 +54,14 @@ void UIScript::ChangeCoins(int amount) { hud.coins = amount; }
 void UIScript::ChangeInventoryHover(int index) { hud.hoverSlot = index; }
 
 void UIScript::ClosePanel() {
-    // One thing at a time, the innermost first. The encyclopedia and the big
-    // calendar join this list as they are built.
+    // One thing at a time, the innermost first.
     if (SettingsManager::instance && SettingsManager::instance->SettingsPanel &&
         SettingsManager::instance->SettingsPanel->root().shown) {
         SettingsManager::instance->SettingsPanel->ClosePanel();
+        return;
+    }
+    if (CroponomPanel && CroponomPanel->IsOpen()) {
+        CroponomPanel->Close();
         return;
     }
     if (TimePanel::instance && TimePanel::instance->isOpen) {
@@ -73,6 +77,12 @@ void UIScript::ClosePanel() {
         return;
     }
     if (hud.backpackOpen) OpenCloseBackpack();
+}
+
+void UIScript::OpenCroponom() {
+    if (!CroponomPanel) return;
+    PlaySound(static_cast<int>(Sounds::Button));
+    CroponomPanel->IsOpen() ? CroponomPanel->Close() : CroponomPanel->Open();
 }
 
 void UIScript::OpenBuildingsShop() { hud.buildingShopShown = true; }

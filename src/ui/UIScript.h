@@ -15,6 +15,9 @@
 
 namespace sotka {
 
+class Encyclopedia;
+class Button;
+
 struct HudState {
     // Battery: charge images shown, and the blink of an empty battery.
     int charge = 0;
@@ -48,6 +51,10 @@ public:
     static inline UIScript* instance = nullptr;
 
     HudState hud;
+    // The encyclopedia's panel and the HUD button that opens it; set by the
+    // scene's authoring, owned by the scene.
+    Encyclopedia* CroponomPanel = nullptr;
+    Button* CroponomButton = nullptr;
 
     void Awake() override { instance = this; }
     void OnDestroy() override {
@@ -60,6 +67,7 @@ public:
     void ChangeInventoryHover(int index);
     void ChangeFastPanel(CropsType crop, int amount) { UpdateSeedFastPanel(crop, amount); }
     void ClosePanel();
+    void OpenCroponom();
     void OpenBuildingsShop();
     void CloseBuildingsShop();
     void OpenMarketPlace();

@@ -11,7 +11,9 @@
 
 #include "backend/curl/CurlHttpClient.h"
 #include "backend/notify/LibnotifySink.h"
+#include "backend/physics/Box2DPhysics.h"
 #include "backend/sdl/FieldRenderer.h"
+#include "backend/sdl/SdlApplication.h"
 #include "backend/sdl/SdlAudio.h"
 #include "backend/sdl/SpriteAtlas.h"
 #include "backend/sdl/TextCache.h"
@@ -99,6 +101,9 @@ Services DesktopServices() {
     s.prefs = std::make_unique<FilePreferenceStore>(DefaultPreferencesFile(), *s.log, *s.clock);
     s.http = std::make_unique<CurlHttpClient>(*s.log);
     s.notifications = std::make_unique<LibnotifySink>();
+    s.physics = MakeBox2DPhysicsWorld();
+    s.browser = std::make_unique<SpawnBrowserOpener>(*s.log);
+    s.application = std::make_unique<SdlApplication>();
     // Without a sound device the game plays on silently.
     if (auto device = MakeSdlAudioDevice(*s.log)) s.audio = std::move(device);
     return s;
