@@ -108,4 +108,16 @@ struct Farm {
     }
 };
 
+// A chat message of a farm. No request of the game sends or reads one yet;
+// the record is kept so that the wire format stays in one place.
+struct Message {
+    std::int32_t Id = 0;
+    std::int32_t FarmId = 0;
+    std::string PlayerName;
+    std::string Text;
+    std::string PostDate;
+
+    bool operator==(const Message&) const = default;
+};
+
 }  // namespace sotka

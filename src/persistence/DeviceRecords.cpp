@@ -40,10 +40,19 @@ Player DeviceRecords::LoadPlayerStruct() {
     if (!prefs_.HasKey("player_id")) return player;
     player.Id = prefs_.GetInt("player_id");
     player.Email = prefs_.GetString("player_email");
-    player.Password = secrets_.Reveal(prefs_.GetString("player_password")).value_or("");
+    const std::string stored = prefs_.GetString("player_password");
+    player.Password = secrets_.Reveal(stored).value_or("");
     player.IsConfirmed = prefs_.GetInt("player_confirmed") == 1;
     player.Name = prefs_.GetString("player_name");
     player.FarmId = prefs_.GetInt("player_farm_id");
+    // A password an older version kept in the clear is sealed now.
+    if (!stored.empty() && !SecretBox::IsProtected(stored)) {
+        std::string sealed;
+        if (SealInto(player.Password, sealed)) {
+            prefs_.SetString("player_password", std::move(sealed));
+            prefs_.Save();
+        }
+    }
     return player;
 }
 
@@ -72,7 +81,10 @@ std::optional<Farm> DeviceRecords::LoadFarmStruct() {
         log_.Warning("Wrong Format");
         return std::nullopt;
     }
+    const bool clear = !farm->Password.empty() && !SecretBox::IsProtected(farm->Password);
     farm->Password = secrets_.Reveal(farm->Password).value_or("");
+    // A farm password an older version kept in the clear is sealed now.
+    if (clear) SaveFarmStruct(*farm);
     return farm;
 }
 

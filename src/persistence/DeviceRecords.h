@@ -5,7 +5,7 @@
 // of the current save profile.
 //
 // Both passwords are kept sealed by a SecretBox; a password stored in the
-// clear by an older version is still read. A password that cannot be sealed
+// clear by an older version is still read, and sealed in place as it is. A password that cannot be sealed
 // is not kept at all (the save answers false) and one that can no longer be
 // opened reads as empty text; the player then types it again.
 //

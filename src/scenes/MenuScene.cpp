@@ -4,6 +4,7 @@
 
 #include "catalogue/CatalogueData.h"
 #include "catalogue/CatalogueTables.h"
+#include "online/JoinGamePanel.h"
 #include "platform/Widgets.h"
 #include "scenes/PlayScene.h"
 #include "ui/Encyclopedia.h"
@@ -41,6 +42,163 @@ void BuildGround(SceneObject& holder, const MenuSceneData& data) {
     const float wallMid = (wallTop + wallBottom) / 2, wallHalf = (wallTop - wallBottom) / 2;
     bodies.ids.push_back(world.CreateStaticBox({data.wallLeftX / ppm - thick, wallMid}, {thick, wallHalf}));
     bodies.ids.push_back(world.CreateStaticBox({data.wallRightX / ppm + thick, wallMid}, {thick, wallHalf}));
+}
+
+// Texts and hover hints of the account panel by widget name, from data.
+void ApplyTexts(Widget& root, const std::filesystem::path& file, ILog& log) {
+    DataReport rep(log, file.string());
+    const nlohmann::json doc = ReadJsonFile(file, rep);
+    if (!doc.is_object()) return;
+    auto each = [&](const char* section, auto&& set) {
+        const auto it = doc.find(section);
+        if (it == doc.end() || !it->is_object()) return;
+        for (auto item = it->begin(); item != it->end(); ++item) {
+            const std::string name = item.key();
+            const nlohmann::json& value = item.value();
+            Widget* w = root.Find(name);
+            if (!w || !value.is_string()) {
+                rep.Problem(std::string(section) + "." + name, w ? "expected a text" : "no such control");
+                continue;
+            }
+            set(*w, value.get<std::string>());
+        }
+    };
+    each("texts", [](Widget& w, const std::string& text) {
+        switch (w.kind()) {
+            case Widget::Kind::Button:
+                static_cast<Button&>(w).label = text;
+                break;
+            case Widget::Kind::TextInput:
+                static_cast<TextInput&>(w).placeholder = text;
+                break;
+            case Widget::Kind::Text:
+                static_cast<Text&>(w).text = text;
+                break;
+            default:
+                break;
+        }
+    });
+    each("hints", [](Widget& w, const std::string& text) { w.hint = text; });
+}
+
+JoinGamePanel& BuildJoinGamePanel(SceneObject& holder, Widget& ui, const std::filesystem::path& root) {
+    auto& panel = ui.Add<Panel>("OnlinePanel");
+    panel.style = Panel::Style::Sheet;
+    panel.anchor = Anchor::Center;
+    panel.size = {760, 0};
+    panel.flow = Flow::Column;
+    panel.gap = 10;
+    panel.padding = 20;
+    panel.shown = false;
+    auto& title = panel.Add<Text>("Title");
+    title.fontSize = 26;
+
+    auto input = [](Widget& parent, const char* name, bool masked) -> TextInput& {
+        auto& in = parent.Add<TextInput>(name);
+        in.masked = masked;
+        in.size = {0, 38};
+        in.characterLimit = 200;
+        return in;
+    };
+    auto button = [](Widget& parent, const char* name, float width = 0) -> Button& {
+        auto& b = parent.Add<Button>(name);
+        b.size = {width, 40};
+        return b;
+    };
+    auto column = [](Widget& parent, const char* name, Panel::Style style) -> Panel& {
+        auto& p = parent.Add<Panel>(name);
+        p.style = style;
+        p.flow = Flow::Column;
+        p.gap = 8;
+        p.padding = style == Panel::Style::Clear ? 0 : 12;
+        p.size = {720, 0};
+        return p;
+    };
+    auto row = [](Widget& parent, const char* name) -> Panel& {
+        auto& p = parent.Add<Panel>(name);
+        p.flow = Flow::Row;
+        p.gap = 10;
+        return p;
+    };
+
+    auto& c = holder.AddComponent<JoinGamePanel>();
+    c.Root = &panel;
+
+    Panel& reg = column(panel, "RegisterPanel", Panel::Style::Inset);
+    reg.Add<Text>("RegisterTitle").fontSize = 20;
+    c.NameInput = &input(reg, "NameInput", false);
+    c.EmailInput = &input(reg, "EmailInput", false);
+    c.PasswordInput = &input(reg, "PasswordInput", true);
+    c.ConfirmPasswordInput = &input(reg, "ConfirmPasswordInput", true);
+    c.RegisterButton = &button(reg, "RegisterButton");
+    c.RegisterPanel = &reg;
+
+    Panel& account = column(panel, "AccountPanel", Panel::Style::Clear);
+    c.AccountPanel = &account;
+    auto& names = row(account, "AccountLine");
+    c.PlayerNameText = &names.Add<Text>("PlayerNameText");
+    c.PlayerNameText->fontSize = 20;
+    c.PlayerNameText->size = {460, 0};
+    c.FarmIdText = &names.Add<Text>("FarmIdText");
+    c.FarmIdText->text = "Farm id: ###";
+
+    Panel& confirm = column(account, "ConfirmPanel", Panel::Style::Inset);
+    auto& confirmRow = row(confirm, "ConfirmRow");
+    c.ConfirmInput = &input(confirmRow, "ConfirmInput", false);
+    c.ConfirmInput->size = {440, 38};
+    Button& confirmButton = button(confirmRow, "ConfirmButton", 220);
+    c.ConfirmPanel = &confirm;
+    confirm.shown = false;
+
+    auto& farmRow = row(account, "FarmButtons");
+    c.MyFarmButton = &button(farmRow, "MyFarmButton", 220);
+    c.CreateFarmButton = &button(farmRow, "CreateFarmButton", 220);
+    c.DeleteFarmButton = &button(farmRow, "DeleteFarmButton", 220);
+    c.DeleteFarmButton->style = Button::Style::Danger;
+    c.DeleteFarmButton->interactable = false;
+
+    Panel& create = column(account, "CreatePanel", Panel::Style::Inset);
+    auto& createRow = row(create, "CreateRow");
+    c.FarmPasswordInput = &input(createRow, "FarmPasswordInput", true);
+    c.FarmPasswordInput->size = {440, 38};
+    Button& createButton = button(createRow, "CreateButton", 220);
+    c.CreatePanel = &create;
+    create.shown = false;
+
+    Panel& join = column(account, "JoinPanel", Panel::Style::Inset);
+    join.Add<Text>("JoinTitle").fontSize = 20;
+    auto& joinRow = row(join, "JoinRow");
+    c.ConnectIdInput = &input(joinRow, "ConnectIdInput", false);
+    c.ConnectIdInput->size = {160, 38};
+    c.ConnectIdInput->characterLimit = 10;
+    c.ConnectPasswordInput = &input(joinRow, "ConnectPasswordInput", true);
+    c.ConnectPasswordInput->size = {300, 38};
+    Button& joinButton = button(joinRow, "JoinButton", 200);
+
+    auto& bottom = row(panel, "BottomRow");
+    Button& deletePlayer = button(bottom, "DeletePlayerButton", 220);
+    deletePlayer.style = Button::Style::Danger;
+    Button& close = button(bottom, "CloseButton", 160);
+
+    c.StatusText = &panel.Add<Text>("StatusText");
+    c.StatusText->size = {720, 0};
+    c.StatusText->fontSize = 16;
+
+    ApplyTexts(panel, root / "joingame.json", holder.engine().log());
+
+    JoinGamePanel* p = &c;
+    c.RegisterButton->AddListener([p] { p->Register(); });
+    confirmButton.AddListener([p] { p->Confirm(); });
+    c.MyFarmButton->AddListener([p] { p->MyFarm(); });
+    c.CreateFarmButton->AddListener([p] { p->OpenCreatePanel(); });
+    c.DeleteFarmButton->AddListener([p] { p->DeleteFarm(); });
+    createButton.AddListener([p] { p->CreateFarm(); });
+    joinButton.AddListener([p] { p->Connect(); });
+    deletePlayer.AddListener([p] { p->DeletePlayer(); });
+    close.AddListener([p] { p->ClosePanel(); });
+    // The panel is opened by the menu, which fetches the account then.
+    account.shown = false;
+    return c;
 }
 
 }  // namespace
@@ -87,25 +245,8 @@ void BuildMenuScene(Engine& engine, Scene& scene, const MenuSceneData& data, con
         title.align = Text::Align::Center;
     }
 
-    auto& online = ui.Add<Panel>("OnlinePanel");
-    online.style = Panel::Style::Sheet;
-    online.anchor = Anchor::Center;
-    online.size = {640, 0};
-    online.flow = Flow::Column;
-    online.gap = 14;
-    online.padding = 24;
-    online.shown = false;
-    auto& onlineTitle = online.Add<Text>("Title");
-    onlineTitle.text = data.onlineTitle;
-    onlineTitle.fontSize = 26;
-    auto& onlineText = online.Add<Text>("Text");
-    onlineText.text = data.onlineText;
-    onlineText.size = {592, 0};
-    auto& onlineClose = online.Add<Button>("Close");
-    onlineClose.label = data.onlineClose;
-    onlineClose.anchor = Anchor::Right;
-    onlineClose.size = {160, 40};
-    onlineClose.AddListener([&online] { online.shown = false; });
+    JoinGamePanel& join = BuildJoinGamePanel(menuObject, ui, root);
+    Panel& online = *join.Root;
 
     SceneObject& croponomObject = menuObject.CreateChild("Croponom");
     EncyclopediaSetup setup;
@@ -126,6 +267,8 @@ void BuildMenuScene(Engine& engine, Scene& scene, const MenuSceneData& data, con
     menu.vegTemplate = data.veg;
     menu.VegPanel = &vegPanel;
     menu.OnlinePanel = &online;
+    JoinGamePanel* joinPanel = &join;
+    menu.onOnlineOpened = [joinPanel] { joinPanel->PanelOpened(); };
     menu.impulseMultiplier = data.impulseMultiplier;
     menu.secondsWait = data.secondsWait;
     menu.cropMax = data.cropMax;

@@ -15,6 +15,8 @@
 #include "modes/GameModeManager.h"
 #include "modes/TrainingData.h"
 #include "modes/TrainingManager.h"
+#include "online/DBManager.h"
+#include "online/OnlineFarm.h"
 #include "persistence/SaveLoadManager.h"
 #include "persistence/SettingsManager.h"
 #include "persistence/SettingsPanel.h"
@@ -60,6 +62,68 @@ void AddGameServices(Engine& engine, Scene& scene, const std::filesystem::path& 
     object.AddComponent<GPSManager>(LoadServicesSettings(root / "services.json", engine.log()), nullptr, &canvas.root);
 }
 
+std::string FarmServiceAddress(const std::filesystem::path& root, ILog& log) {
+    if (!farmServiceOverride.empty()) return farmServiceOverride;
+    return LoadServicesSettings(root / "services.json", log).farmServiceAddress;
+}
+
+void BuildOnlineFarm(Scene& scene) {
+    SceneObject& object = scene.CreateObject("OnlineFarm");
+    auto& canvas = object.AddComponent<Canvas>();
+    canvas.sortingOrder = 12;
+    Widget& ui = canvas.root;
+
+    // The farm's number, the sync line and the way back, at the top right
+    // above the HUD's side buttons.
+    auto& plate = ui.Add<Panel>("OnlinePlate");
+    plate.style = Panel::Style::Plate;
+    plate.anchor = Anchor::TopRight;
+    plate.position = {-12, 8};
+    plate.size = {560, 64};
+    plate.reservesEdge = true;
+    auto& farmId = plate.Add<Text>("FarmIdText");
+    farmId.position = {12, 6};
+    farmId.fontSize = 20;
+    auto& syncLine = plate.Add<Text>("SyncText");
+    syncLine.position = {12, 36};
+    syncLine.size = {400, 0};
+    syncLine.fontSize = 14;
+    auto& back = plate.Add<Button>("ToMenuButton");
+    back.anchor = Anchor::Right;
+    back.position = {-10, 0};
+    back.size = {120, 40};
+    back.label = "В меню";
+    back.hint = "Вернуться в главное меню; ферма остаётся на сервисе";
+
+    // The chat: only its controls exist for now.
+    auto& chat = ui.Add<Panel>("ChatPanel");
+    chat.style = Panel::Style::Plate;
+    chat.anchor = Anchor::BottomLeft;
+    chat.position = {12, -8};
+    chat.size = {300, 96};
+    chat.flow = Flow::Column;
+    chat.padding = 8;
+    chat.gap = 6;
+    auto& chatText = chat.Add<Text>("ChatText");
+    chatText.size = {284, 36};
+    chatText.fontSize = 14;
+    auto& chatInput = chat.Add<TextInput>("ChatInput");
+    chatInput.placeholder = "Сообщение ферме (Esc — стереть)";
+    chatInput.characterLimit = 200;
+
+    auto& farm = object.AddComponent<OnlineFarm>();
+    farm.FarmIdText = &farmId;
+    farm.SyncText = &syncLine;
+    farm.ChatText = &chatText;
+    farm.ChatInput = &chatInput;
+    OnlineFarm* f = &farm;
+    back.AddListener([f] { f->ToMenu(); });
+    if (SaveLoadManager::instance)
+        SaveLoadManager::instance->onlineUpload = [](const std::string& json) {
+            if (OnlineFarm::instance) OnlineFarm::instance->ChangeFarmAndPut(json);
+        };
+}
+
 void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile, const std::filesystem::path& root) {
     // The services that live for the whole run: only the first scene's stay.
     SceneObject& audioObject = scene.CreateObject("AudioManager");
@@ -69,6 +133,12 @@ void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile
     }
     scene.CreateObject("DebugManager").AddComponent<DebugManager>();
     AddGameServices(engine, scene, root);
+    // The farm service's client stays in every scene; only the first is the
+    // instance, kept for the run.
+    if (!DBManager::instance) {
+        auto& db = scene.CreateObject("DBManager").AddComponent<DBManager>(FarmServiceAddress(root, engine.log()));
+        if (farmServiceHook) db.beforeFirstRequest = farmServiceHook;
+    }
 
     // Settings live for the whole run, with their panel on a canvas of their own.
     SceneObject& settingsObject = scene.CreateObject("Settings");
@@ -201,6 +271,8 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
                                                      summary.cropsQueue);
         GPSManager::ReportScore(summary.allCrops, "tutorialLeaderboard");
     };
+
+    if (data.mode.GameMode == GameMode::Online) BuildOnlineFarm(scene);
 
     // The field's clickable area: left and right clicks go to the player.
     auto& clicks = fieldObject.AddComponent<ClickableObject>();

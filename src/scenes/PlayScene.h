@@ -4,6 +4,7 @@
 // headless runner alike.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/Scene.h"
@@ -21,6 +22,7 @@ inline constexpr PlaySceneEntry kPlayScenes[] = {
     {1, "Training", "scenes/training.json"},
     {2, "RealTime", "scenes/realtime.json"},
     {3, "FastTime", "scenes/fasttime.json"},
+    {4, "OnlineFarm", "scenes/online.json"},
 };
 
 // Builds a play scene into `scene`. Catalogue files that cannot be read are
@@ -36,6 +38,17 @@ void AddGameServices(Engine& engine, Scene& scene, const std::filesystem::path& 
 // first scene stay; later ones remove themselves.
 void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile,
                       const std::filesystem::path& dataRoot);
+
+// The farm service's base address: `farmServiceOverride` when set (the
+// desktop's --farm-service or SOTKA_FARM_SERVICE), else services.json's.
+inline std::string farmServiceOverride;
+// Run before the first request to the farm service (see DBManager).
+inline std::function<void()> farmServiceHook;
+std::string FarmServiceAddress(const std::filesystem::path& dataRoot, ILog& log);
+
+// The farm scene's session, its canvas and the upload at the end of every
+// action sequence; made after the play scene's managers.
+void BuildOnlineFarm(Scene& scene);
 
 // Registers every scene of the game with the engine's scene loader.
 void RegisterGameScenes(Engine& engine, std::filesystem::path dataRoot);

@@ -60,6 +60,7 @@ void MainMenuButtons::OpenEncyclopedia() {
 void MainMenuButtons::OpenOnlinePanel() {
     PlaySound(static_cast<int>(Sounds::Button));
     if (OnlinePanel) OnlinePanel->shown = true;
+    if (onOnlineOpened) onOnlineOpened();
 }
 
 std::string MainMenuButtons::ChatLink() {

@@ -13,6 +13,7 @@
 // Vegetables are scene objects under VegsHolder (oldest first) whose
 // images live in VegsHolderWidget; both must outlive this component.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ public:
     VegLook vegTemplate;
     Panel* VegPanel = nullptr;
     Panel* OnlinePanel = nullptr;
+    // Opens the account panel in OnlinePanel (set by the menu's authoring).
+    std::function<void()> onOnlineOpened;
     Button* FakeGameButton = nullptr;
     float impulseMultiplier = 2;
     float secondsWait = 0.1f;

@@ -114,11 +114,14 @@ TEST_F(DeviceRecordsTest, AccountPasswordIsNeverStoredInTheClearYetComesBackNext
     EXPECT_TRUE(nextLog.lines.empty());
 }
 
-TEST_F(DeviceRecordsTest, PlainTextPasswordOfAnOlderVersionIsStillRead) {
+TEST_F(DeviceRecordsTest, PlainTextPasswordOfAnOlderVersionIsReadAndSealedInPlace) {
     prefs.SetInt("player_id", 9);
     prefs.SetString("player_password", "old plain");
     EXPECT_EQ(Records().LoadPlayerStruct().Password, "old plain");
-    EXPECT_FALSE(fs::exists(KeyFile()));  // reading never needs a key
+    EXPECT_TRUE(prefs.GetString("player_password").starts_with(SecretBox::kPrefix));
+    EXPECT_FALSE(AnyPreferenceContains(prefs, "old plain"));
+    EXPECT_EQ(fs::status(KeyFile()).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    EXPECT_EQ(Records().LoadPlayerStruct().Password, "old plain");
 }
 
 TEST_F(DeviceRecordsTest, LostKeyLeavesTheAccountWithoutItsPassword) {
@@ -216,12 +219,16 @@ TEST_F(DeviceRecordsTest, FarmIsSavedCompactWithoutItsPasswordAndLoadsBack) {
     EXPECT_EQ(*loaded, SomeFarm());
 }
 
-TEST_F(DeviceRecordsTest, FarmFileWithPlainPasswordIsStillRead) {
+TEST_F(DeviceRecordsTest, FarmFileWithPlainPasswordIsReadAndSealedInPlace) {
     fs::create_directories(Saves());
     Put(Saves() / "online.txt", SomeFarm().ToJson());
     const auto loaded = Records().LoadFarmStruct();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(*loaded, SomeFarm());
+    const auto text = ReadTextFile(Saves() / "online.txt");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->find(SomeFarm().Password), std::string::npos) << *text;
+    EXPECT_EQ(Records().LoadFarmStruct(), SomeFarm());
 }
 
 TEST_F(DeviceRecordsTest, UnreadableFarmFileCountsAsNone) {
