@@ -73,7 +73,10 @@ Routine DBManager::Exchange(HttpRequest request, std::shared_ptr<Answer> answer)
     });
     // Destroying this routine while it waits destroys the call, which
     // cancels the request before its answer can reach anybody.
-    co_await WaitUntil{[answer] { return answer->done; }};
+    // A named awaiter: g++ 12 destroys a braced temporary in a co_await
+    // expression twice.
+    WaitUntil answered{[answer] { return answer->done; }};
+    co_await answered;
     lastStatus = answer->response.status;
 }
 
