@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/DesktopTools.h"
+#include "backend/farmd/LocalFarmService.h"
 #include "backend/headless/ScenarioRunner.h"
 #include "backend/sdl/DesktopApp.h"
 #include "platform/DataFiles.h"
@@ -18,8 +19,10 @@ namespace {
 int Usage(std::ostream& os, int code) {
     os << "usage:\n"
           "  sotka [--scene N] [--width W --height H] [--ui-scale PERCENT] [--software]\n"
+          "        [--farm-service URL]\n"
           "                        play in a window: the main menu (scene 0) by default,\n"
-          "                        1 training, 2 real time, 3 fast time\n"
+          "                        1 training, 2 real time, 3 fast time; the farm service at URL\n"
+          "                        (or SOTKA_FARM_SERVICE), else services.json's, else one in the game\n"
           "  sotka --screenshot FILE.png --frames K [--scene N] [--demo-field] [--open PANEL]\n"
           "                        run K frames, save the window's picture, quit;\n"
           "                        PANEL: backpack, calendar, seedshop, toolshop, settings\n"
@@ -43,6 +46,8 @@ std::optional<int> Count(const char* text, long least = 1) {
 int RunWindow(int argc, char** argv) {
     sotka::DesktopOptions opt;
     sotka::ToolOptions tool;
+    std::string farmService;
+    if (const char* env = std::getenv("SOTKA_FARM_SERVICE"); env && *env) farmService = env;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         auto number = [&](int& out, long least = 1) {
@@ -77,6 +82,8 @@ int RunWindow(int argc, char** argv) {
             ok = text(tool.openPanel);
         else if (a == "--demo-field")
             tool.demoField = true;
+        else if (a == "--farm-service")
+            ok = text(farmService);
         else if (a == "--software")
             ;  // the renderer is always SDL's software one
         else
@@ -86,8 +93,12 @@ int RunWindow(int argc, char** argv) {
     if (!tool.screenshot.empty() && tool.frames == 0) tool.frames = 1;
     // The end-to-end test asks where cells and controls are.
     if (const char* e2e = std::getenv("SOTKA_E2E"); e2e && *e2e) tool.e2eFile = e2e;
-    if (tool.frames == 0 && tool.benchFrames == 0 && tool.e2eFile.empty()) return sotka::RunDesktop(opt);
-    return sotka::RunDesktopTool(opt, tool);
+    sotka::UseFarmService(farmService);
+    const int code = tool.frames == 0 && tool.benchFrames == 0 && tool.e2eFile.empty()
+                         ? sotka::RunDesktop(opt)
+                         : sotka::RunDesktopTool(opt, tool);
+    sotka::StopLocalFarmService();
+    return code;
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ public:
     // Called once before a request is sent; the desktop game starts its own
     // farm service here when the default address has nobody listening.
     std::function<void()> beforeFirstRequest;
+    // Where the player finds the confirmation code when the service does not
+    // mail it (the service inside the game); empty otherwise.
+    std::string confirmationHint;
 
     void Awake() override;
     void OnDestroy() override;

@@ -156,7 +156,8 @@ void JoinGamePanel::EndRegister(const Player& player) {
     WithRecords([&](DeviceRecords& r) { r.SavePlayerStruct(player); });
     InGameLog(engine(), "Player is registered. Now Confirm your email");
     curPlayer = player;
-    Say("Аккаунт создан. Введите код подтверждения из письма.");
+    const std::string hint = DBManager::instance ? DBManager::instance->confirmationHint : std::string();
+    Say(hint.empty() ? "Аккаунт создан. Введите код подтверждения из письма." : "Аккаунт создан. " + hint);
     Show(AccountPanel, true);
     EndGetPlayer(player);
     Show(RegisterPanel, false);

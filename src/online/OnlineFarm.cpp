@@ -69,8 +69,10 @@ Routine OnlineFarm::FarmUpdater() {
         std::optional<std::string> since;
         if (lastFetchOk_ && !curFarm.FarmPostDate.empty()) since = curFarm.FarmPostDate;
         ++polls;
+        pollInFlight = true;
         co_await db->GetDates(
             curFarm.Id, curFarm.Password, [this](const Farm& f) { IsNeedToUpdate(f); }, since);
+        pollInFlight = false;
         if (!lastPollOk_) {
             co_await WaitSeconds(backoff);
             backoff = std::min(backoff * 2, kMaxBackoff);

@@ -51,6 +51,7 @@ public:
     // How many farm fetches and polls this session has made, for tests.
     int fetches = 0;
     int polls = 0;
+    bool pollInFlight = false;  // a date poll waits for its answer
 
     void Awake() override;
     void OnDestroy() override;

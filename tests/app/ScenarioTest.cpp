@@ -244,3 +244,66 @@ TEST(ScenarioTest, TheExecutableRunsAScriptFile) {
 
 }  // namespace
 }  // namespace sotka
+
+namespace sotka {
+namespace {
+
+// Two players in one file on the runner's own farm service: the second sees
+// the first one's hoeing after a sync; a stopped service leaves the second
+// player offline with its game as it was.
+TEST(ScenarioOnlineTest, TwoPlayersShareAFarmAndSeeEachOthersActions) {
+    const Result r = Play(
+        "server start\n"
+        "as A\n"
+        "register Аня anya@example.org секрет/1\n"
+        "confirm 00000000\n"
+        "confirm mail\n"
+        "createfarm огород%1\n"
+        "join last огород%1\n"
+        "as B\n"
+        "register Боря borya@example.org пароль-2\n"
+        "confirm mail\n"
+        "join last огород%1\n"
+        "as A\n"
+        "coins 50\n"
+        "click 0 0\n"
+        "sync\n"
+        "as B\n"
+        "dump\n"
+        "server stop\n"
+        "sync\n"
+        "dump\n");
+    ASSERT_EQ(r.code, 0) << r.err << r.out;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 10u) << r.out;
+    EXPECT_EQ(lines[0], "registered 1");
+    EXPECT_EQ(lines[1], "confirmed false");
+    EXPECT_EQ(lines[2], "confirmed true");
+    EXPECT_EQ(lines[3], "farm 1");
+    EXPECT_EQ(lines[4], "scene OnlineFarm");
+    EXPECT_EQ(lines[7], "scene OnlineFarm");
+    const auto seen = nlohmann::ordered_json::parse(lines[8]);
+    EXPECT_EQ(seen["cells"]["0,0"], "Soil");
+    EXPECT_EQ(seen["coins"], 50);
+    EXPECT_EQ(seen["online"]["playerId"], 2);
+    EXPECT_EQ(seen["online"]["farmId"], 1);
+    EXPECT_EQ(seen["online"]["sync"], "in step");
+    EXPECT_FALSE(seen["online"]["stamp"].get<std::string>().empty());
+    const auto offline = nlohmann::ordered_json::parse(lines[9]);
+    EXPECT_EQ(offline["online"]["sync"], "offline");
+    EXPECT_EQ(offline["field"], seen["field"]);
+    EXPECT_EQ(r.out.find("секрет"), std::string::npos);
+    EXPECT_EQ(r.out.find("огород"), std::string::npos);
+}
+
+TEST(ScenarioOnlineTest, OnlineLinesNeedTheirPlaceAndArguments) {
+    const Result stop = Play("server stop\n");
+    EXPECT_EQ(stop.code, 1);
+    EXPECT_NE(stop.err.find("no farm service runs"), std::string::npos);
+    const Result join = Play("server start\nas A\nonline\njoin 1\n");
+    EXPECT_EQ(join.code, 1);
+    EXPECT_NE(join.err.find("line 4"), std::string::npos) << join.err;
+}
+
+}  // namespace
+}  // namespace sotka

@@ -19,6 +19,9 @@
 #include "modes/GameModeManager.h"
 #include "modes/Records.h"
 #include "modes/TrainingManager.h"
+#include "online/DBManager.h"
+#include "online/JoinGamePanel.h"
+#include "online/OnlineFarm.h"
 #include "persistence/DeviceRecords.h"
 #include "persistence/SaveLoadManager.h"
 #include "persistence/SecretBox.h"
@@ -114,9 +117,10 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
     http->handler = [this](const HttpRequest& request) { return farm_.Handle(request); };
     services.http = std::move(http);
     engine_ = std::make_unique<Engine>(std::move(services));
-    engine_->services().prefs =
-        std::make_unique<FilePreferenceStore>(dataDir_ / "prefs.json", engine_->log(), engine_->clock());
+    cur_ = engine_.get();
+    cur_->services().prefs = std::make_unique<FilePreferenceStore>(dataDir_ / "prefs.json", cur_->log(), cur_->clock());
     loop_ = std::make_unique<VirtualLoop>(*engine_);
+    curLoop_ = loop_.get();
     RegisterGameScenes(*engine_, gameData_);
 
     auto field = [] {
@@ -150,7 +154,7 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
     Register("dump", 0, [this](const Args&) { Dump(); });
 
     // The player's state, set by hand.
-    Register("seed", 1, [this](const Args& a) { engine_->random().Seed(static_cast<std::uint64_t>(ParseInt(a[1]))); });
+    Register("seed", 1, [this](const Args& a) { cur_->random().Seed(static_cast<std::uint64_t>(ParseInt(a[1]))); });
     Register("mode", 1, [](const Args& a) {
         Need(GameModeManager::instance, "game mode").GameMode = ParseName<GameMode>(a[1], "game mode");
     });
@@ -192,9 +196,9 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
     // Clicks, days and time.
     auto click = [this, field](const Args& a, PointerButton button) {
         const Vector3Int c{ParseInt(a[1]), ParseInt(a[2]), 0};
-        const Vec2 screen = engine_->mainCamera.WorldToScreen(field()->MainTilemap->geometry().CellToWorld(c));
-        engine_->input().ClickAt(screen, button);
-        engine_->Step(loop_->frameLength);  // the click is seen in this frame
+        const Vec2 screen = cur_->mainCamera.WorldToScreen(field()->MainTilemap->geometry().CellToWorld(c));
+        cur_->input().ClickAt(screen, button);
+        cur_->Step(curLoop_->frameLength);  // the click is seen in this frame
         RunUntilSettled();
     };
     Register("click", 2, [click](const Args& a) { click(a, PointerButton::Left); });
@@ -203,7 +207,7 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
         RunToEnd(field()->StartRoutine(field()->EndDayEvent(ParseName<HappeningType>(a[1], "event"))));
     });
     Register("newday", 0, [this, field](const Args&) { RunToEnd(field()->StartRoutine(field()->NewDay())); });
-    Register("wait", 1, [this](const Args& a) { loop_->RunFor(ParseSeconds(a[1])); });
+    Register("wait", 1, [this](const Args& a) { curLoop_->RunFor(ParseSeconds(a[1])); });
 
     // The calendar, the saves and the shops.
     Register("clock", 2, [this](const Args& a) {
@@ -224,7 +228,7 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
     Register("advance", 1, [this](const Args& a) {
         clock_->Advance(std::chrono::duration<double>(ParseSeconds(a[1])));
         // The calendar looks at the clock every three seconds.
-        loop_->RunFor(3.0);
+        curLoop_->RunFor(3.0);
         RunUntilSettled();
     });
     Register("day", 0, [this](const Args&) {
@@ -272,9 +276,9 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
     Register("save", 0, [](const Args&) {
         if (!Need(SaveLoadManager::instance, "save manager").SaveGame()) throw ScenarioError("the game was not saved");
     });
-    Register("reload", 0, [this](const Args&) { StartScene(engine_->ActiveSceneIndex()); });
+    Register("reload", 0, [this](const Args&) { StartScene(cur_->ActiveSceneIndex()); });
     Register("prefs", 0, [this](const Args&) {
-        out_ << engine_->prefs().ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        out_ << cur_->prefs().ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     });
     Register("dumpsave", 0, [this](const Args&) {
         auto text = ReadTextFile(SaveLoadManager::filepath);
@@ -282,6 +286,7 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
         out_ << *text << "\n";
     });
     RegisterTrainingAndServices();
+    RegisterOnline();
 }
 
 // The training, its records and the game services.
@@ -290,10 +295,10 @@ void ScenarioRunner::RegisterTrainingAndServices() {
         auto& training = Need(TrainingManager::instance, "training");
         if (a[1] == "next") {
             training.NextStep();
-            engine_->Step(loop_->frameLength);
+            cur_->Step(curLoop_->frameLength);
         } else if (a[1] == "skip") {
             training.SkipTraining();
-            if (!loop_->RunUntil([&training] { return !training.skipping; }))
+            if (!curLoop_->RunUntil([&training] { return !training.skipping; }))
                 throw ScenarioError("the skip did not end");
         } else {
             throw ScenarioError("expected next or skip: " + a[1]);
@@ -309,7 +314,7 @@ void ScenarioRunner::RegisterTrainingAndServices() {
         } else {
             throw ScenarioError("expected name or delete: " + a[1]);
         }
-        engine_->Step(loop_->frameLength);
+        cur_->Step(curLoop_->frameLength);
     });
     Register("account", 3, [this](const Args& a) {
         Player player;
@@ -317,8 +322,8 @@ void ScenarioRunner::RegisterTrainingAndServices() {
         player.Name = a[2];
         player.Password = a[3];
         player.IsConfirmed = true;
-        SecretBox secrets(SecretBox::DefaultKeyFile(), engine_->log());
-        DeviceRecords records(engine_->prefs(), engine_->log(), secrets, SaveLoadManager::GetPath(),
+        SecretBox secrets(SecretBox::DefaultKeyFile(), cur_->log());
+        DeviceRecords records(cur_->prefs(), cur_->log(), secrets, SaveLoadManager::GetPath(),
                               SaveLoadManager::profile);
         if (!records.SavePlayerStruct(player)) throw ScenarioError("the account was not stored");
         farm_.AddAccount(player.Id, player.Name, player.Password);
@@ -333,16 +338,21 @@ void ScenarioRunner::RegisterTrainingAndServices() {
     });
     Register("notify", 0, [this](const Args&) {
         auto& gps = Need(GPSManager::instance, "game services");
-        out_ << gps.NotificationsManager->CheckDue(engine_->clock().Now()) << "\n";
+        out_ << gps.NotificationsManager->CheckDue(cur_->clock().Now()) << "\n";
     });
 }
 
 void ScenarioRunner::RunUntilAnswered() {
-    for (int i = 0; i < 100 && engine_->http().InFlight() > 0; ++i) engine_->Step(loop_->frameLength);
-    if (engine_->http().InFlight() > 0) throw ScenarioError("the farm service did not answer");
+    for (int i = 0; i < 100 && cur_->http().InFlight() > 0; ++i) cur_->Step(curLoop_->frameLength);
+    if (cur_->http().InFlight() > 0) throw ScenarioError("the farm service did not answer");
 }
 
 ScenarioRunner::~ScenarioRunner() {
+    players_.clear();
+    service_.reset();
+    farmServiceOverride.clear();
+    if (!players_.empty() || PlayerSlot::active()) GameStatics::Fresh().Apply();
+    setenv("SOTKA_DATA_DIR", dataDir_.c_str(), 1);
     engine_.reset();
     if (temporaryDataDir_) {
         std::error_code ec;
@@ -355,14 +365,14 @@ ScenarioRunner::~ScenarioRunner() {
 }
 
 void ScenarioRunner::StartScene(int index) {
-    if (!engine_->LoadScene(index)) throw ScenarioError("no scene " + std::to_string(index));
+    if (!cur_->LoadScene(index)) throw ScenarioError("no scene " + std::to_string(index));
     sceneStarted_ = true;
-    engine_->Step(0);  // the start-up runs on the scene's first frame
+    cur_->Step(0);  // the start-up runs on the scene's first frame
     RunUntilSettled();
 }
 
 void ScenarioRunner::RunToEnd(RoutineRef ref) {
-    if (!loop_->RunUntil([&] { return ref.Done(); })) throw ScenarioError("the routine did not end");
+    if (!curLoop_->RunUntil([&] { return ref.Done(); })) throw ScenarioError("the routine did not end");
 }
 
 void ScenarioRunner::RunUntilSettled() {
@@ -373,7 +383,17 @@ void ScenarioRunner::RunUntilSettled() {
                (!PlayerController::instance || PlayerController::instance->RunningRoutines() == 0) &&
                (!TimeManager::instance || TimeManager::instance->catchUpTotal == 0);
     };
-    if (!loop_->RunUntil(settled)) throw ScenarioError("the action did not end");
+    if (current_) {
+        PlayerSlot* me = current_->slot.get();
+        const bool ended = Pump(AllPlayers(), [&] {
+            me->Enter();
+            return settled();
+        });
+        me->Enter();
+        if (!ended) throw ScenarioError("the action did not end");
+        return;
+    }
+    if (!curLoop_->RunUntil(settled)) throw ScenarioError("the action did not end");
 }
 
 void ScenarioRunner::Dump() {
@@ -384,7 +404,7 @@ void ScenarioRunner::Dump() {
     nlohmann::ordered_json cells = nlohmann::ordered_json::object();
     for (const auto& e : field->tiles) cells[CoordKey(e.coord)] = NameOrNumber(e.tile->type);
     j["cells"] = std::move(cells);
-    j["time"] = engine_->Time();
+    j["time"] = cur_->Time();
     if (PlayerController* p = PlayerController::instance) j["energy"] = p->curEnergy;
     if (InventoryManager* inv = InventoryManager::instance) {
         j["coins"] = inv->coins;
@@ -422,7 +442,7 @@ void ScenarioRunner::Dump() {
         j["trainingStep"] = nullptr;
     {
         nlohmann::ordered_json records = nlohmann::ordered_json::array();
-        const IPreferenceStore& prefs = engine_->prefs();
+        const IPreferenceStore& prefs = cur_->prefs();
         const int amount = prefs.GetInt(Record::kAmountKey, 0);
         for (int i = 0; i < amount; ++i) {
             const Record r = Record::LoadRecord(prefs, std::to_string(i));
@@ -450,13 +470,14 @@ void ScenarioRunner::Dump() {
     for (const auto& s : farm_.Table())
         board.push_back({{"PlayerId", s.playerId}, {"Name", s.name}, {"Score", s.score}});
     j["leaderboard"] = std::move(board);
+    if (current_) j["online"] = OnlineDump();
 
     nlohmann::ordered_json inactive = nlohmann::ordered_json::array();
     for (const auto& e : field->tiles)
         if (!e.tile->isActive) inactive.push_back(CoordKey(e.coord));
     j["inactive"] = std::move(inactive);
     nlohmann::ordered_json sounds = nlohmann::ordered_json::array();
-    if (auto* audio = dynamic_cast<RecordingAudioDevice*>(&engine_->audio()); audio && AudioManager::instance) {
+    if (auto* audio = dynamic_cast<RecordingAudioDevice*>(&cur_->audio()); audio && AudioManager::instance) {
         // Effects by the sound they were played for, found from their clip.
         auto soundOf = [](const std::string& clip) -> std::string {
             for (const auto& e : EnumEntries(Sounds{}))
@@ -471,7 +492,7 @@ void ScenarioRunner::Dump() {
         soundsSeen_ = audio->plays.size();
     }
     j["sounds"] = std::move(sounds);
-    auto& log = static_cast<CapturingLog&>(engine_->log());
+    auto& log = static_cast<CapturingLog&>(cur_->log());
     nlohmann::ordered_json lines = nlohmann::ordered_json::array();
     // Paths inside the run's data folder print relative to it, so that two
     // runs of a script print the same.
@@ -496,8 +517,13 @@ void ScenarioRunner::Execute(const Args& words) {
     if (it == commands_.end()) throw ScenarioError("unknown command: " + words[0]);
     // Lines that act on a scene start the fast-time one when the script has
     // started none; the clock, the random seed and `start` come before.
-    static const std::set<std::string> kBeforeScene = {"clock", "seed", "start", "prefs"};
-    if (!sceneStarted_ && !kBeforeScene.count(words[0])) StartScene(3);
+    static const std::set<std::string> kBeforeScene = {"clock", "seed", "start", "prefs", "server", "as"};
+    if (!sceneStarted_ && !kBeforeScene.count(words[0])) {
+        if (kOnline.count(words[0]))
+            UsePlayer("A");
+        else
+            StartScene(3);
+    }
     if (words.size() - 1 != it->second.argc)
         throw ScenarioError(words[0] + " takes " + std::to_string(it->second.argc) + " argument(s)");
     it->second.handler(words);
@@ -520,6 +546,167 @@ int ScenarioRunner::Run(std::istream& script, std::ostream& err) {
         }
     }
     return 0;
+}
+
+// ---- the online mode ----
+
+namespace {
+
+JoinGamePanel& AccountPanel(Engine& engine) {
+    SceneObject* menu = engine.activeScene() ? engine.activeScene()->Find("MainMenu") : nullptr;
+    JoinGamePanel* panel = menu ? menu->GetComponent<JoinGamePanel>() : nullptr;
+    if (!panel) throw ScenarioError("the player is not in the main menu");
+    return *panel;
+}
+
+}  // namespace
+
+std::vector<PlayerSlot*> ScenarioRunner::AllPlayers() {
+    std::vector<PlayerSlot*> all;
+    for (auto& [name, p] : players_) all.push_back(p.slot.get());
+    return all;
+}
+
+void ScenarioRunner::UsePlayer(const std::string& name) {
+    auto it = players_.find(name);
+    if (it == players_.end()) {
+        OnlinePlayer p;
+        p.slot = std::make_unique<PlayerSlot>(name, dataDir_ / name, gameData_);
+        p.slot->clock().Set(FromLocal(kDefaultClock));
+        p.loop = std::make_unique<VirtualLoop>(p.slot->engine());
+        it = players_.emplace(name, std::move(p)).first;
+        it->second.slot->Enter();
+        it->second.slot->engine().LoadScene(0);
+        it->second.slot->Step(0);
+    }
+    current_ = &it->second;
+    current_->slot->Enter();
+    cur_ = &current_->slot->engine();
+    curLoop_ = current_->loop.get();
+    clock_ = &current_->slot->clock();
+    sceneStarted_ = true;
+    soundsSeen_ = 0;
+    logSeen_ = 0;
+}
+
+void ScenarioRunner::SyncAll() {
+    // Settled: no player has a request in flight but its own date poll, and
+    // that has stayed so for a while (a poll that is about to be answered
+    // after a change elsewhere comes back well within it).
+    auto quiet = [this] {
+        for (auto& [name, p] : players_) {
+            p.slot->Enter();
+            const std::size_t inFlight = p.slot->engine().http().InFlight();
+            const OnlineFarm* farm = OnlineFarm::instance;
+            const bool parked = farm && farm->pollInFlight && !farm->isPutting && inFlight == 1;
+            if (inFlight != 0 && !parked) return false;
+        }
+        return true;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    auto quietSince = std::chrono::steady_clock::time_point{};
+    const bool ok = Pump(
+        AllPlayers(),
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (!quiet()) {
+                quietSince = {};
+                return false;
+            }
+            if (quietSince == std::chrono::steady_clock::time_point{}) quietSince = now;
+            return now - quietSince > std::chrono::milliseconds(300) && now - start > std::chrono::milliseconds(300);
+        },
+        std::chrono::seconds(60));
+    if (current_) current_->slot->Enter();
+    if (!ok) throw ScenarioError("the players did not settle");
+}
+
+nlohmann::ordered_json ScenarioRunner::OnlineDump() {
+    nlohmann::ordered_json j;
+    const OnlineFarm* farm = OnlineFarm::instance;
+    const DBManager* db = DBManager::instance;
+    j["playerId"] = farm ? farm->curPlayer.Id : (db ? db->tmpPlayer.Id : 0);
+    j["farmId"] = farm ? farm->curFarm.Id : (db ? db->tmpFarm.Id : 0);
+    j["stamp"] = farm ? farm->curFarm.FarmPostDate : std::string();
+    j["putting"] = farm && farm->isPutting;
+    static constexpr const char* kSync[] = {"waiting", "in step", "uploading", "offline"};
+    j["sync"] = farm ? kSync[static_cast<int>(farm->sync)] : "none";
+    return j;
+}
+
+void ScenarioRunner::RegisterOnline() {
+    Register("server", 1, [this](const Args& a) {
+        if (a[1] == "start") {
+            if (service_) throw ScenarioError("the farm service runs already");
+            EmbeddedFarmService::Options o;
+            o.database = dataDir_ / "farmd" / "farms.db";
+            o.outbox = dataDir_ / "farmd" / "outbox.jsonl";
+            o.accessLog = dataDir_ / "farmd" / "access.log";
+            std::string error;
+            service_ = EmbeddedFarmService::Start(o, &error);
+            if (!service_) throw ScenarioError("the farm service did not start: " + error);
+            farmServiceOverride = service_->BaseAddress();
+            for (auto& [name, p] : players_) {
+                p.slot->Enter();
+                if (DBManager::instance) DBManager::instance->baseAddress = farmServiceOverride;
+            }
+            if (current_) current_->slot->Enter();
+        } else if (a[1] == "stop") {
+            if (!service_) throw ScenarioError("no farm service runs");
+            // Requests from now on find nobody there; the address stays.
+            service_.reset();
+        } else {
+            throw ScenarioError("expected: server start|stop");
+        }
+    });
+    Register("as", 1, [this](const Args& a) { UsePlayer(a[1]); });
+    Register("register", 3, [this](const Args& a) {
+        JoinGamePanel& p = AccountPanel(*cur_);
+        p.PanelOpened();
+        SyncAll();
+        if (p.NameInput) p.NameInput->SetText(a[1]);
+        if (p.EmailInput) p.EmailInput->SetText(a[2]);
+        if (p.PasswordInput) p.PasswordInput->SetText(a[3]);
+        if (p.ConfirmPasswordInput) p.ConfirmPasswordInput->SetText(a[3]);
+        p.Register();
+        SyncAll();
+        out_ << "registered " << p.curPlayer.Id << "\n";
+    });
+    Register("confirm", 1, [this](const Args& a) {
+        JoinGamePanel& p = AccountPanel(*cur_);
+        std::string code = a[1];
+        if (code == "mail") {
+            if (!service_) throw ScenarioError("confirm mail needs the runner's farm service");
+            code = service_->LastCode(p.curPlayer.Id).value_or("");
+        }
+        if (p.ConfirmInput) p.ConfirmInput->SetText(code);
+        p.Confirm();
+        SyncAll();
+        out_ << "confirmed " << (p.curPlayer.IsConfirmed ? "true" : "false") << "\n";
+    });
+    Register("createfarm", 1, [this](const Args& a) {
+        JoinGamePanel& p = AccountPanel(*cur_);
+        if (p.FarmPasswordInput) p.FarmPasswordInput->SetText(a[1]);
+        p.CreateFarm();
+        SyncAll();
+        if (p.curFarm && p.curFarm->Id > 0) lastFarmId_ = p.curFarm->Id;
+        out_ << "farm " << (p.curFarm ? p.curFarm->Id : 0) << "\n";
+    });
+    Register("join", 2, [this](const Args& a) {
+        JoinGamePanel& p = AccountPanel(*cur_);
+        const std::string id = a[1] == "last" ? std::to_string(lastFarmId_) : a[1];
+        if (p.ConnectIdInput) p.ConnectIdInput->SetText(id);
+        if (p.ConnectPasswordInput) p.ConnectPasswordInput->SetText(a[2]);
+        p.Connect();
+        SyncAll();
+        out_ << "scene " << (cur_->activeScene() ? cur_->activeScene()->name() : std::string()) << "\n";
+    });
+    Register("online", 0, [this](const Args&) {
+        if (!cur_->LoadScene(std::string("OnlineFarm"))) throw ScenarioError("no farm scene");
+        current_->slot->Step(0);
+        SyncAll();
+    });
+    Register("sync", 0, [this](const Args&) { SyncAll(); });
 }
 
 }  // namespace sotka

@@ -9,10 +9,15 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "backend/farmd/EmbeddedFarmService.h"
 #include "backend/headless/FakeFarmLeaderboard.h"
+#include "backend/headless/PlayerSlot.h"
 #include "backend/headless/VirtualLoop.h"
 #include "platform/Scene.h"
 
@@ -30,7 +35,8 @@ public:
     // first bad line, which is reported on `err` with its number).
     int Run(std::istream& script, std::ostream& err);
 
-    Engine& engine() { return *engine_; }
+    // The engine of the current player (`as NAME`), or the runner's own.
+    Engine& engine() { return *cur_; }
 
 private:
     using Args = std::vector<std::string>;
@@ -44,6 +50,21 @@ private:
     // Frames until every HTTP answer has been handed out.
     void RunUntilAnswered();
 
+    // The online mode: players with engines and data folders of their own,
+    // a farm service inside the runner, and the account panel's operations.
+    struct OnlinePlayer {
+        std::unique_ptr<PlayerSlot> slot;
+        std::unique_ptr<VirtualLoop> loop;
+    };
+    void RegisterOnline();
+    void UsePlayer(const std::string& name);
+    std::vector<PlayerSlot*> AllPlayers();
+    nlohmann::ordered_json OnlineDump();
+    // Frames of every player until none has a request in flight but a date
+    // poll parked on the service.
+    void SyncAll();
+    static inline const std::set<std::string> kOnline = {"register", "confirm", "createfarm", "join", "online", "sync"};
+
     std::filesystem::path gameData_;
     std::filesystem::path dataDir_;
     bool temporaryDataDir_ = false;
@@ -56,6 +77,12 @@ private:
     FakeFarmLeaderboard farm_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<VirtualLoop> loop_;
+    Engine* cur_ = nullptr;
+    VirtualLoop* curLoop_ = nullptr;
+    std::unique_ptr<EmbeddedFarmService> service_;
+    std::map<std::string, OnlinePlayer> players_;
+    OnlinePlayer* current_ = nullptr;
+    int lastFarmId_ = 0;
     struct Command {
         std::size_t argc;
         std::function<void(const Args&)> handler;
