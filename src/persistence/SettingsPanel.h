@@ -38,6 +38,13 @@ struct SettingsPanelTexts {
     std::string clearSave = "Удалить сохранение";
     std::string connectGPGS = "Подключить Play Games";
     std::string close = "Закрыть";
+    std::string title = "Настройки";
+    std::string confirmClearSave = "Удалить сохранение?";
+    std::string confirmClearAll = "Удалить все данные?";
+    std::string confirmClearSaveDetail = "Игра этого режима начнётся заново.";
+    std::string confirmClearAllDetail = "Сотрутся настройки, рекорды и вход в онлайн-ферму.";
+    std::string confirm = "Удалить";
+    std::string cancel = "Отмена";
 };
 
 class SettingsPanel final : public SoundStarter {
@@ -57,6 +64,11 @@ public:
     Button* ClearAllButton = nullptr;
     Button* ClearSaveButton = nullptr;
     Button* CloseButton = nullptr;
+    // The question a destructive button asks before it acts.
+    Panel* ConfirmPanel = nullptr;
+    Text* ConfirmText = nullptr;
+    Button* ConfirmButton = nullptr;
+    Button* CancelButton = nullptr;
 
     // The working copy the controls edit, and the record shown when the
     // panel was last filled, which ResetChanges goes back to.
@@ -64,6 +76,7 @@ public:
     SettingsProfile UnchangedProfile;
 
     // Bound by the scene to the save manager's wipes; unset ones do nothing.
+    // Each runs only after the player confirmed it.
     // After onClearAll the settings are read from the store again, so the
     // wiped settings are not kept alive in memory and written back later.
     std::function<void()> onClearAll;
@@ -89,6 +102,8 @@ public:
     // The game services' answer to a sign-in: once signed in the button is
     // done with; a failure leaves it as it was.
     void GPGSUpdated(bool isAuthenticated);
+    // Shows the confirmation; "Удалить" runs `action`, "Отмена" only closes.
+    void AskToConfirm(const std::string& question, const std::string& detail, std::function<void()> action);
 
 private:
     void Build();
@@ -100,6 +115,7 @@ private:
     SettingsPanelTexts texts_;
     std::unique_ptr<Panel> ownRoot_;
     Panel* root_ = nullptr;
+    std::function<void()> confirmed_;
 };
 
 }  // namespace sotka

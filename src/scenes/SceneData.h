@@ -36,6 +36,7 @@ struct PlaySceneData {
     int seedChangeCost = 5;  // coins for the seed shop's paid draw
     int toolChangeCost = 5;  // coins for the tool shop's paid draw
     std::string audioFile = "audio.json";
+    std::string hudFile = "ui/hud.json";
 };
 
 // Reads a scene file; problems are warnings naming the file and key, and a
