@@ -10,6 +10,7 @@
 #include "modes/GameModeManager.h"
 #include "persistence/SettingsManager.h"
 #include "persistence/SettingsPanel.h"
+#include "platform/WidgetLayout.h"
 #include "player/PlayerController.h"
 #include "tiles/CellInfo.h"
 #include "tiles/SmartTile.h"
@@ -65,6 +66,8 @@ bool Forecast() {
 bool RealTime() { return GameModeManager::instance && GameModeManager::instance->GameMode == GameMode::RealTime; }
 
 }  // namespace
+
+float HudView::UiScale() { return FitUiScale(engine().mainCamera.screenSize, engine().prefs().GetInt("UiScale", 0)); }
 
 void HudView::Awake() {
     if (!root_) return;

@@ -35,8 +35,8 @@ public:
     void Update(float dt) override;
 
     // The interface scale the pointer position is divided by to land in
-    // canvas pixels.
-    static float UiScale() { return 1.0f; }
+    // canvas pixels: the one the layout uses for this window.
+    float UiScale();
 
     // The widgets, for tests and for players' bug reports.
     Panel* topBar = nullptr;

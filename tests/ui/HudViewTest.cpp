@@ -275,7 +275,7 @@ TEST_F(HudViewTest, TheHoverCardDescribesTheCellUnderThePointerAndGivesWayToPane
     ASSERT_TRUE(view->cellCard->shown);
     EXPECT_EQ(view->cellCardText->text, DescribeCell(w.Cell(0, 0)));
     const Vec2 pointer = w.engine.input().pointer;
-    EXPECT_NEAR(view->cellCard->position.x, pointer.x / HudView::UiScale() + 20, 300);
+    EXPECT_NEAR(view->cellCard->position.x, pointer.x / view->UiScale() + 20, 300);
     w.PointAt(1, 0);
     w.engine.Step(0.016);
     EXPECT_EQ(view->cellCardText->text, DescribeCell(w.Cell(1, 0)));
