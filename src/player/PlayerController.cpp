@@ -35,7 +35,9 @@ void PlayerController::Update(float) {
     if (!canInteract) {
         // No HUD button reacts while an action runs.
         if (UIScript) UIScript->pointerHitTesting = false;
-        if (input.GetKeyDown(Key::Enter) || input.GetKeyDown(Key::Space)) RefuseWhileBusy();
+        const bool handEndsDay =
+            !GameModeManager::instance || GameModeManager::instance->GameMode != GameMode::RealTime;
+        if (input.GetKeyDown(Key::Enter) || (handEndsDay && input.GetKeyDown(Key::Space))) RefuseWhileBusy();
         return;
     }
     if (UIScript) UIScript->pointerHitTesting = true;
