@@ -582,7 +582,10 @@ void HudView::SyncCellCard() {
                             (ToolShopPanel::instance && ToolShopPanel::instance->IsOpen()) ||
                             (SettingsManager::instance && SettingsManager::instance->SettingsPanel &&
                              SettingsManager::instance->SettingsPanel->root().shown);
-    if (!cell || dialogOpen) {
+    // Over a bar or a button the pointer is not on the field, whatever cell
+    // lies under it.
+    const bool overUi = engine().input().pointerOverUi && !(field && field->keyboardCursor);
+    if (!cell || dialogOpen || overUi) {
         Set(cellCard->shown, false);
         shown_.cardShown = false;
         return;

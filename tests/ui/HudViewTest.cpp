@@ -279,6 +279,12 @@ TEST_F(HudViewTest, TheHoverCardDescribesTheCellUnderThePointerAndGivesWayToPane
     w.PointAt(1, 0);
     w.engine.Step(0.016);
     EXPECT_EQ(view->cellCardText->text, DescribeCell(w.Cell(1, 0)));
+    w.engine.input().pointerOverUi = true;  // on a bar: no card
+    w.engine.Step(0.016);
+    EXPECT_FALSE(view->cellCard->shown);
+    w.engine.input().pointerOverUi = false;
+    w.engine.Step(0.016);
+    EXPECT_TRUE(view->cellCard->shown);
     view->slots[4]->Click();  // the calendar
     w.engine.Step(0.016);
     EXPECT_FALSE(view->cellCard->shown);
