@@ -65,7 +65,7 @@ void SettingsPanel::Build() {
     // One centred sheet whose column never changes its height: the reset
     // button keeps its place while hidden, so no control moves under the
     // pointer when it appears.
-    constexpr float kWidth = 600, kHeight = 560, kPad = 24, kRow = 38, kLabel = 230;
+    constexpr float kWidth = 600, kHeight = 520, kPad = 24, kRow = 34, kLabel = 230;
     constexpr float kInner = kWidth - 2 * kPad;
     root_->anchor = Anchor::Center;
     root_->size = {kWidth, kHeight};
@@ -74,7 +74,7 @@ void SettingsPanel::Build() {
     sheet.size = {kWidth, kHeight};
     sheet.flow = Flow::Column;
     sheet.padding = kPad;
-    sheet.gap = 8;
+    sheet.gap = 6;
     Text& title = sheet.Add<Text>("Title");
     title.text = texts_.title;
     title.fontSize = 24;

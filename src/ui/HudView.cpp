@@ -115,9 +115,9 @@ void HudView::BuildToolBar() {
     fastPanel->reservesEdge = true;
     for (int i = 0; i < 5; ++i) {
         const HudSlotData& d = i < 4 ? data_.slots[static_cast<std::size_t>(i)] : data_.calendarSlot;
-        Button& b =
-            AddButton(*fastPanel,
-                      i < 4 ? std::string(EnumName(static_cast<PlayerTool>(i)).value_or("Slot")) : "Calendar", d.label);
+        Button& b = AddButton(
+            *fastPanel, i < 4 ? std::string(EnumName(static_cast<PlayerTool>(i)).value_or("Slot")) : "CalendarSlot",
+            d.label);
         b.style = Button::Style::Slot;
         b.size = {data_.slotWidth, data_.slotHeight};
         b.sprite = d.sprite;
@@ -203,7 +203,7 @@ void HudView::BuildDialogs() {
     backpackGrid->cellSize = {88, 88};
     backpackPanel->shown = false;
 
-    calendarPanel = &Sheet(*root_, "CalendarPanel", {640, 520});
+    calendarPanel = &Sheet(*root_, "CalendarPanel", {640, 490});
     calendarTitle = &Place<Text>(*calendarPanel, "Title", Anchor::TopLeft, {18, 16}, {460, 30});
     calendarTitle->fontSize = 22;
     Button& closeCalendar = AddButton(*calendarPanel, "Close", data_.close);
@@ -222,7 +222,7 @@ void HudView::BuildDialogs() {
     }
     calendarGrid = &Place<Grid>(*calendarPanel, "Days", Anchor::TopLeft, {19, 92});
     calendarGrid->columns = 7;
-    calendarGrid->cellSize = {86, 68};
+    calendarGrid->cellSize = {86, 62};
 
     timeHintPanel = &Sheet(*root_, "TimeHintPanel", {560, 190});
     Place<Text>(*timeHintPanel, "Text", Anchor::TopLeft, {20, 20}, {520, 0}).text = data_.timeHint;
@@ -329,7 +329,7 @@ void HudView::RefreshCalendar() {
             shownEvent = forecast ? e : HappeningType::Unknown;
         Panel& cell = calendarGrid->Add<Panel>("Day" + std::to_string(i + 1));
         cell.style = Panel::Style::Inset;
-        cell.size = {80, 62};
+        cell.size = {80, 56};
         const bool over = i < d;
         Text& number = Place<Text>(cell, "Number", Anchor::TopLeft, {6, 4});
         number.fontSize = 18;
@@ -341,7 +341,7 @@ void HudView::RefreshCalendar() {
         if (w) cell.hint = w->header + ": " + w->firstText;
         // A plain day shows no picture in the big calendar.
         if (shownEvent != HappeningType::None) {
-            Image& mark = Place<Image>(cell, "Event", Anchor::BottomRight, {-4, -4}, {36, 36});
+            Image& mark = Place<Image>(cell, "Event", Anchor::BottomRight, {-4, -4}, {32, 32});
             if (w) mark.sprite = w->DaySprite;
             mark.color = over ? kPastDay : kPlain;
         }

@@ -92,7 +92,7 @@ TEST_P(HudLayoutTest, EveryPanelFitsTheWindowAndLeavesTheBarsFree) {
     view->summaryPanel->shown = false;
     ASSERT_TRUE(view->settingsButton->Click());
     w.engine.Step(0.016);
-    Check("the settings", nullptr);
+    Check("the settings", &SettingsManager::instance->SettingsPanel->root());
 }
 
 TEST_P(HudLayoutTest, TheFieldKeepsRoomBetweenTheBars) {
