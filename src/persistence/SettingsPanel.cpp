@@ -1,5 +1,7 @@
 #include "persistence/SettingsPanel.h"
 
+#include <cstdlib>
+
 #include "catalogue/Enums.h"
 #include "persistence/SettingsManager.h"
 #include "services/GameServices.h"
@@ -45,6 +47,7 @@ void SettingsPanel::OnDestroy() {
     masterSoundSlider = musicSoundSlider = effectsSoundSlider = nullptr;
     NotificationsToggle = nullptr;
     DaypointDropDown = nullptr;
+    UiScaleDropDown = nullptr;
     GPGSButton = ResetButton = ClearSettingsButton = ClearAllButton = ClearSaveButton = CloseButton = nullptr;
     ConfirmButton = CancelButton = nullptr;
     ConfirmPanel = nullptr;
@@ -65,7 +68,7 @@ void SettingsPanel::Build() {
     // One centred sheet whose column never changes its height: the reset
     // button keeps its place while hidden, so no control moves under the
     // pointer when it appears.
-    constexpr float kWidth = 600, kHeight = 520, kPad = 24, kRow = 34, kLabel = 230;
+    constexpr float kWidth = 600, kHeight = 530, kPad = 20, kRow = 34, kLabel = 230;
     constexpr float kInner = kWidth - 2 * kPad;
     root_->anchor = Anchor::Center;
     root_->size = {kWidth, kHeight};
@@ -74,7 +77,7 @@ void SettingsPanel::Build() {
     sheet.size = {kWidth, kHeight};
     sheet.flow = Flow::Column;
     sheet.padding = kPad;
-    sheet.gap = 6;
+    sheet.gap = 4;
     Text& title = sheet.Add<Text>("Title");
     title.text = texts_.title;
     title.fontSize = 24;
@@ -112,6 +115,24 @@ void SettingsPanel::Build() {
     DaypointDropDown->size = {kInner - kLabel - 12, kRow};
     DaypointDropDown->options = texts_.dayPoints;
     DaypointDropDown->onValueChanged.push_back([this](int) { OnDayMomentChanged(); });
+
+    UiScaleDropDown = &row("UiScaleDropDown", texts_.uiScale).Add<Dropdown>("UiScaleDropDown");
+    UiScaleDropDown->size = {kInner - kLabel - 12, kRow};
+    UiScaleDropDown->options = texts_.uiScales;
+    {
+        const int percent = engine().prefs().GetInt("UiScale", 0);
+        int shown = 0;
+        for (std::size_t i = 1; i < texts_.uiScales.size(); ++i)
+            if (std::atoi(texts_.uiScales[i].c_str()) == percent) shown = static_cast<int>(i);
+        UiScaleDropDown->SetValueWithoutNotify(shown);
+    }
+    UiScaleDropDown->onValueChanged.push_back([this](int index) {
+        const int percent = index <= 0 || index >= static_cast<int>(texts_.uiScales.size())
+                                ? 0
+                                : std::atoi(texts_.uiScales[static_cast<std::size_t>(index)].c_str());
+        engine().prefs().SetInt("UiScale", percent);
+        engine().prefs().Save();
+    });
 
     Panel& resetPlace = sheet.Add<Panel>("ResetPlace");
     resetPlace.size = {kInner, 40};

@@ -32,6 +32,9 @@ struct SettingsPanelTexts {
     std::string effectsVolume = "Звуки";
     std::string notifications = "Уведомлять о новом дне";
     std::string dayPoint = "Восполнение энергии";
+    std::string uiScale = "Масштаб интерфейса";
+    // Entry 0 fits the window; the others are percents.
+    std::vector<std::string> uiScales = {"По окну", "75 %", "100 %", "125 %", "150 %", "175 %", "200 %"};
     std::string reset = "Отменить изменения";
     std::string clearSettings = "Настройки по умолчанию";
     std::string clearAll = "Удалить все данные";
@@ -57,6 +60,10 @@ public:
     Slider* effectsSoundSlider = nullptr;
     Toggle* NotificationsToggle = nullptr;
     Dropdown* DaypointDropDown = nullptr;
+    // The interface's size: a setting of this device ("UiScale", percent,
+    // 0 to fit the window), applied at once and kept apart from the
+    // profile's apply-and-reset, since it is not part of a game's settings.
+    Dropdown* UiScaleDropDown = nullptr;
     Button* GPGSButton = nullptr;
     Text* GPGSText = nullptr;       // the label inside GPGSButton
     Button* ResetButton = nullptr;  // shown only once something changed

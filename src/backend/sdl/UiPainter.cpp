@@ -448,8 +448,10 @@ void UiPainter::PaintItem(const PlacedWidget& p, const UiController& ui) {
             const float k = parts.body.h - 8 * s;
             const float kx = t.isOn ? parts.body.Right() - 4 * s - k : parts.body.x + 4 * s;
             Box({kx, parts.body.y + 4 * s, k, k}, k / 2, kButtonText, kButtonText, 0, alpha);
-            Label(t.label, parts.label, p.fontPx, kInk, alpha, false);
-            // Labels sit at the middle of the row.
+            // The label sits at the middle of the row, beside the switch.
+            const float lh = text_.LineHeight(p.fontPx);
+            Label(t.label, {parts.label.x, std::round(parts.label.y + (parts.label.h - lh) / 2), parts.label.w, lh},
+                  p.fontPx, kInk, alpha, false);
             return;
         }
         case Widget::Kind::Slider: {
