@@ -1,16 +1,15 @@
 #include "FarmService.h"
 
+#include <cstdio>
+#include <fstream>
+#include <iostream>
 #include <sodium.h>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/as_tuple.hpp>
-
-#include <cstdio>
-#include <fstream>
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "Stamp.h"
@@ -86,6 +85,11 @@ nlohmann::ordered_json ScoreJson(const ScoreRow& r) {
     return j;
 }
 
+// No credential at all, or a wrong one: the two answers of the Basic routes.
+Response Refused(const Request& req, bool sent) {
+    return Error(req, sent ? http::status::not_found : http::status::unauthorized);
+}
+
 bool HasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
 bool PlainText(const std::string& s, std::size_t max) { return s.size() <= max && !HasNul(s); }
@@ -152,12 +156,14 @@ asio::awaitable<Response> FarmService::Dispatch(const Request& req, const RouteM
     // the route's usual "wrong credentials" one.
     const auto idParam = [&](std::size_t i) { return i < m.params.size() ? ParseId(m.params[i]).value_or(0) : 0; };
     switch (m.route) {
-        case Route::Health: co_return co_await OnPool(blocking_, [&] { return Health(req); });
+        case Route::Health:
+            co_return co_await OnPool(blocking_, [&] { return Health(req); });
         case Route::GetPlayer: {
             const auto id = entry.playerId = idParam(0);
             co_return co_await OnPool(blocking_, [&, id] { return GetPlayer(req, id); });
         }
-        case Route::PostPlayer: co_return co_await OnPool(blocking_, [&] { return PostPlayer(req, entry); });
+        case Route::PostPlayer:
+            co_return co_await OnPool(blocking_, [&] { return PostPlayer(req, entry); });
         case Route::PutPlayer: {
             const auto id = entry.playerId = idParam(0);
             co_return co_await OnPool(blocking_, [&, id] { return PutPlayer(req, id); });
@@ -166,20 +172,28 @@ asio::awaitable<Response> FarmService::Dispatch(const Request& req, const RouteM
             const auto id = entry.playerId = idParam(0);
             co_return co_await OnPool(blocking_, [&, id] { return DeletePlayer(req, id); });
         }
-        case Route::GetFarm: co_return co_await OnPool(blocking_, [&] { return GetFarm(req, m, entry); });
-        case Route::GetDates: co_return co_await GetDates(req, m, entry);
-        case Route::PostFarm: co_return co_await OnPool(blocking_, [&] { return PostFarm(req, m, entry); });
-        case Route::PutFarm: co_return co_await OnPool(blocking_, [&] { return PutFarm(req, m, entry); });
-        case Route::DeleteFarm: co_return co_await OnPool(blocking_, [&] { return DeleteFarm(req, m, entry); });
+        case Route::GetFarm:
+            co_return co_await OnPool(blocking_, [&] { return GetFarm(req, m, entry); });
+        case Route::GetDates:
+            co_return co_await GetDates(req, m, entry);
+        case Route::PostFarm:
+            co_return co_await OnPool(blocking_, [&] { return PostFarm(req, m, entry); });
+        case Route::PutFarm:
+            co_return co_await OnPool(blocking_, [&] { return PutFarm(req, m, entry); });
+        case Route::DeleteFarm:
+            co_return co_await OnPool(blocking_, [&] { return DeleteFarm(req, m, entry); });
         case Route::PostScore: {
             const auto id = entry.playerId = idParam(0);
             co_return co_await OnPool(blocking_, [&, id] { return PostScore(req, id); });
         }
         case Route::GetLeaderboard:
             co_return co_await OnPool(blocking_, [&] { return GetLeaderboard(req, m, entry); });
-        case Route::MethodNotAllowed: co_return Error(req, http::status::method_not_allowed);
-        case Route::BadTarget: co_return Error(req, http::status::bad_request);
-        case Route::NotFound: break;
+        case Route::MethodNotAllowed:
+            co_return Error(req, http::status::method_not_allowed);
+        case Route::BadTarget:
+            co_return Error(req, http::status::bad_request);
+        case Route::NotFound:
+            break;
     }
     co_return Error(req, http::status::not_found);
 }
@@ -192,8 +206,9 @@ std::optional<StoredPlayer> FarmService::AccountWithPassword(std::int32_t id, co
     return p;
 }
 
-std::optional<StoredPlayer> FarmService::BasicAccount(const Request& req, std::int32_t id) {
+std::optional<StoredPlayer> FarmService::BasicAccount(const Request& req, std::int32_t id, bool& sent) {
     const auto basic = ParseBasic(req);
+    sent = basic.has_value();
     if (!basic || (id != 0 && basic->first != id)) {
         // Same cost as a wrong password, so a probe learns nothing from time.
         passwords_.Verify(std::string(), basic ? basic->second : std::string());
@@ -220,8 +235,9 @@ std::optional<FarmKey> FarmService::CheckedFarmKey(std::int32_t id, const std::s
 // ---- accounts ----
 
 Response FarmService::GetPlayer(const Request& req, std::int32_t id) {
-    const auto p = BasicAccount(req, id);
-    if (!p || id == 0) return Error(req, http::status::unauthorized);
+    bool sent = false;
+    const auto p = BasicAccount(req, id, sent);
+    if (!p || id == 0) return Refused(req, sent);
     return Answer(req, http::status::ok, PlayerJson(*p));
 }
 
@@ -246,8 +262,9 @@ Response FarmService::PostPlayer(const Request& req, AccessEntry& entry) {
 }
 
 Response FarmService::PutPlayer(const Request& req, std::int32_t id) {
-    auto p = BasicAccount(req, id);
-    if (!p || id == 0) return Error(req, http::status::unauthorized);
+    bool sent = false;
+    auto p = BasicAccount(req, id, sent);
+    if (!p || id == 0) return Refused(req, sent);
     const auto in = sotka::Player::FromJson(req.body());
     if (!in || !PlainText(in->Password, kMaxPassword) || !PlainText(in->Name, kMaxName) ||
         !PlainText(in->Email, kMaxEmail))
@@ -265,14 +282,15 @@ Response FarmService::PutPlayer(const Request& req, std::int32_t id) {
     if (!in->Password.empty()) p->passwordHash = passwords_.Hash(in->Password);
     p->email = in->Email;
     p->name = in->Name;
-    if (!store_.UpdatePlayer(*p)) return Error(req, http::status::unauthorized);
+    if (!store_.UpdatePlayer(*p)) return Error(req, http::status::not_found);
     return Answer(req, http::status::ok, PlayerJson(*p));
 }
 
 Response FarmService::DeletePlayer(const Request& req, std::int32_t id) {
-    if (!BasicAccount(req, id) || id == 0) return Error(req, http::status::unauthorized);
+    bool sent = false;
+    if (!BasicAccount(req, id, sent) || id == 0) return Refused(req, sent);
     std::int32_t farmId = 0;
-    if (!store_.DeletePlayer(id, farmId)) return Error(req, http::status::unauthorized);
+    if (!store_.DeletePlayer(id, farmId)) return Error(req, http::status::not_found);
     if (farmId != 0) watch_.Changed(farmId);
     return Answer(req, http::status::no_content, {});
 }
@@ -335,8 +353,7 @@ asio::awaitable<Response> FarmService::GetDates(const Request& req, const RouteM
         }
         // Gone, or a farm of the same number that is not the one proven.
         if (!key || key->passwordHash != provenHash) co_return Error(req, http::status::not_found);
-        if (FormatStamp(key->postStamp) != *since || stopping_ ||
-            asio::steady_timer::clock_type::now() >= deadline)
+        if (FormatStamp(key->postStamp) != *since || stopping_ || asio::steady_timer::clock_type::now() >= deadline)
             co_return Answer(req, http::status::ok, DatesJson(id, key->postStamp));
         if (waiter->wakes != seen) continue;
         waiter->timer.expires_at(deadline);
@@ -403,13 +420,14 @@ Response FarmService::DeleteFarm(const Request& req, const RouteMatch& m, Access
 // ---- leaderboard ----
 
 Response FarmService::PostScore(const Request& req, std::int32_t id) {
-    if (!BasicAccount(req, id) || id == 0) return Error(req, http::status::unauthorized);
+    bool sent = false;
+    if (!BasicAccount(req, id, sent) || id == 0) return Refused(req, sent);
     const auto body = sotka::strict_json::ParseObject(req.body());
     std::int32_t score = -1;
     if (!body || !body->contains("Score") || !sotka::strict_json::Read(*body, "Score", score) || score < 0)
         return Error(req, http::status::bad_request);
     const auto row = store_.ReportScore(id, score);
-    if (!row) return Error(req, http::status::unauthorized);
+    if (!row) return Error(req, http::status::not_found);
     return Answer(req, http::status::ok, sotka::strict_json::Dump(ScoreJson(*row)));
 }
 
@@ -425,7 +443,8 @@ Response FarmService::GetLeaderboard(const Request& req, const RouteMatch& m, Ac
     j["Me"] = nullptr;
     // Credentials are optional here, but when sent they must be right.
     if (req.find(http::field::authorization) != req.end()) {
-        const auto p = BasicAccount(req, 0);
+        bool sent = false;
+        const auto p = BasicAccount(req, 0, sent);
         if (!p) return Error(req, http::status::unauthorized);
         entry.playerId = p->id;
         if (const auto mine = store_.ScoreOf(p->id)) j["Me"] = ScoreJson(*mine);

@@ -6,7 +6,8 @@
 //
 // Credentials, per route:
 //   GET/PUT/DELETE players/{id}, POST leaderboard/{id}:
-//       Authorization: Basic with the account id and the account password;
+//       Authorization: Basic with the account id and the account password
+//       (none or unreadable: 401; wrong or another account's: 404);
 //   POST farms/{playerId}/{password}, DELETE farms/{farmId}/{playerId}/{password}:
 //       the account password in the path;
 //   GET farms/connect/{id}/{playerId}/{password}, GET farms/{id}/{password}/date,
@@ -14,15 +15,15 @@
 // A wrong or missing credential, or an unknown id, gets one answer per route
 // (401, 403 or 404) that never tells which part was wrong.
 
-#include <boost/asio/awaitable.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/beast/http.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/http.hpp>
 
 #include "FarmWatch.h"
 #include "Passwords.h"
@@ -76,8 +77,10 @@ private:
     Response Health(const Request& req);
 
     // The account named by the Basic header, when it is `id` (or any, for
-    // id 0) and the password is right.
-    std::optional<StoredPlayer> BasicAccount(const Request& req, std::int32_t id);
+    // id 0) and the password is right. `sent` tells whether a readable
+    // header was there at all (no header: 401; a wrong one: the route's
+    // "not found").
+    std::optional<StoredPlayer> BasicAccount(const Request& req, std::int32_t id, bool& sent);
     std::optional<StoredPlayer> AccountWithPassword(std::int32_t id, const std::string& password);
     std::optional<StoredFarm> FarmWithPassword(std::int32_t id, const std::string& password);
 

@@ -1,8 +1,8 @@
 #include "FarmWatch.h"
 
-#include <boost/asio/post.hpp>
-
 #include <algorithm>
+
+#include <boost/asio/post.hpp>
 
 namespace farmd {
 

@@ -14,14 +14,14 @@
 // stamp. An entry lives as long as its farm is watched; ChangedAll drops the
 // idle ones.
 
-#include <boost/asio/steady_timer.hpp>
-
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include <boost/asio/steady_timer.hpp>
 
 #include "Store.h"
 

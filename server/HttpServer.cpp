@@ -9,7 +9,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-
 #include <nlohmann/json.hpp>
 
 #include "Stamp.h"
@@ -153,8 +152,7 @@ asio::awaitable<void> HttpServer::Serve(tcp::socket socket) {
         res.keep_alive(req.keep_alive() && !stopping_);
         stream.expires_after(limits_.writeTimeout);
         std::tie(ec, std::ignore) = co_await http::async_write(stream, res, kAwait);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         log_.Write(entry, res.result_int(), ms);
         if (ec || !res.keep_alive()) break;
     }

@@ -4,15 +4,15 @@
 // included) and for each answer, caps on header and body size. No thread is
 // held by a connection: a slow or idle client costs a suspended coroutine.
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <set>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include "FarmService.h"
 

@@ -1,13 +1,5 @@
 // sotka-farmd: the farm service of Sotka's online mode.
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/signal_set.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +7,14 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "FarmService.h"
 #include "HttpServer.h"
@@ -174,8 +174,7 @@ int main(int argc, char** argv) {
 
     const auto local = server.LocalEndpoint();
     std::fprintf(stderr, "sotka-farmd: listening on %s:%u (database %s, %d threads)\n",
-                 local.address().to_string().c_str(), local.port(), farmd::RedactTarget(args.db).c_str(),
-                 args.threads);
+                 local.address().to_string().c_str(), local.port(), farmd::RedactTarget(args.db).c_str(), args.threads);
     std::fflush(stderr);
 
     std::vector<std::thread> threads;

@@ -1,8 +1,7 @@
 #include "Passwords.h"
 
-#include <sodium.h>
-
 #include <cstring>
+#include <sodium.h>
 #include <stdexcept>
 
 namespace farmd {

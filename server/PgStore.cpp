@@ -4,12 +4,12 @@
 // its transaction, so it reaches the other instances exactly when it is
 // visible to them.
 
-#include <pqxx/pqxx>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <type_traits>
+
+#include <pqxx/pqxx>
 
 #include "ConnectionPool.h"
 #include "SqlSchema.h"
@@ -40,8 +40,7 @@ StoredFarm ReadFarm(const pqxx::row& r) {
 }
 
 ScoreRow ReadScore(const pqxx::row& r) {
-    return ScoreRow{r[0].as<std::int32_t>(), r[1].as<std::int32_t>(), r[2].as<std::string>(),
-                    r[3].as<std::int32_t>()};
+    return ScoreRow{r[0].as<std::int32_t>(), r[1].as<std::int32_t>(), r[2].as<std::string>(), r[3].as<std::int32_t>()};
 }
 
 void Notify(pqxx::work& w, std::int32_t farmId) {
@@ -165,12 +164,12 @@ public:
             if (w.exec_params("SELECT 1 FROM players WHERE id = $1 FOR UPDATE", f.ownerId).empty()) return std::nullopt;
             if (!w.exec_params("SELECT 1 FROM farms WHERE owner_id = $1", f.ownerId).empty()) return std::nullopt;
             const auto now = NowMicros();
-            const auto r = w.exec_params(std::string("INSERT INTO farms (owner_id, name, password_hash, json_string, "
-                                                     "coins, crops, field, post_stamp, parts_stamp) VALUES ($1, $2, "
-                                                     "$3, $4, $5, $6, $7, $8, $8) RETURNING ") +
-                                             kFarmColumns,
-                                         f.ownerId, f.name, f.passwordHash, f.jsonString, f.coins, f.crops, f.field,
-                                         now);
+            const auto r =
+                w.exec_params(std::string("INSERT INTO farms (owner_id, name, password_hash, json_string, "
+                                          "coins, crops, field, post_stamp, parts_stamp) VALUES ($1, $2, "
+                                          "$3, $4, $5, $6, $7, $8, $8) RETURNING ") +
+                                  kFarmColumns,
+                              f.ownerId, f.name, f.passwordHash, f.jsonString, f.coins, f.crops, f.field, now);
             auto stored = ReadFarm(r[0]);
             w.commit();
             return stored;

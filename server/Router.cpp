@@ -54,21 +54,36 @@ int HexValue(char c) {
 
 const char* RouteName(Route route) {
     switch (route) {
-        case Route::Health: return "Health";
-        case Route::GetPlayer: return "GetPlayer";
-        case Route::PostPlayer: return "PostPlayer";
-        case Route::PutPlayer: return "PutPlayer";
-        case Route::DeletePlayer: return "DeletePlayer";
-        case Route::GetFarm: return "GetFarm";
-        case Route::GetDates: return "GetDates";
-        case Route::PostFarm: return "PostFarm";
-        case Route::PutFarm: return "PutFarm";
-        case Route::DeleteFarm: return "DeleteFarm";
-        case Route::PostScore: return "PostScore";
-        case Route::GetLeaderboard: return "GetLeaderboard";
-        case Route::NotFound: return "NotFound";
-        case Route::MethodNotAllowed: return "MethodNotAllowed";
-        case Route::BadTarget: return "BadTarget";
+        case Route::Health:
+            return "Health";
+        case Route::GetPlayer:
+            return "GetPlayer";
+        case Route::PostPlayer:
+            return "PostPlayer";
+        case Route::PutPlayer:
+            return "PutPlayer";
+        case Route::DeletePlayer:
+            return "DeletePlayer";
+        case Route::GetFarm:
+            return "GetFarm";
+        case Route::GetDates:
+            return "GetDates";
+        case Route::PostFarm:
+            return "PostFarm";
+        case Route::PutFarm:
+            return "PutFarm";
+        case Route::DeleteFarm:
+            return "DeleteFarm";
+        case Route::PostScore:
+            return "PostScore";
+        case Route::GetLeaderboard:
+            return "GetLeaderboard";
+        case Route::NotFound:
+            return "NotFound";
+        case Route::MethodNotAllowed:
+            return "MethodNotAllowed";
+        case Route::BadTarget:
+            return "BadTarget";
     }
     return "?";
 }

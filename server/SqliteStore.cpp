@@ -3,7 +3,6 @@
 // file; several processes on one farm base use PostgreSQL instead.
 
 #include <sqlite3.h>
-
 #include <string>
 
 #include "ConnectionPool.h"
