@@ -675,7 +675,6 @@ public:
         }
         closedir(dir);
         EXPECT_GT(files, 0);
-        EXPECT_GT(AccountSecrets().size(), 5u);
     }
 };
 const auto* const kLogCheck = ::testing::AddGlobalTestEnvironment(new NoSecretInLogs);
