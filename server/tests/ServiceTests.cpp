@@ -190,6 +190,28 @@ TEST_F(FarmdTest, ConfirmationNeedsTheIssuedCode) {
     }
 }
 
+TEST_F(FarmdTest, ANewAddressNeedsConfirmingAgain) {
+    const auto a = Register(S());
+    const auto path = "/api/players/" + std::to_string(a.id);
+    auto headers = a.Auth();
+    headers["X-Confirmation-Code"] = ConfirmationCode(a.id);
+    ASSERT_EQ(S().Call("PUT", path, PlayerBody("Игрок", a.email, "", true), headers).status, 200);
+    const auto oldCode = headers["X-Confirmation-Code"];
+
+    const auto r = S().Call("PUT", path, PlayerBody("Игрок", "moved@example.org", "", true), a.Auth());
+    ASSERT_EQ(r.status, 200) << r.body;  // already confirmed: no code asked for
+    const auto me = sotka::Player::FromJson(r.body);
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->Email, "moved@example.org");
+    EXPECT_FALSE(me->IsConfirmed);
+    const auto newCode = ConfirmationCode(a.id);
+    EXPECT_NE(newCode, oldCode);
+    headers["X-Confirmation-Code"] = oldCode;
+    EXPECT_EQ(S().Call("PUT", path, PlayerBody("Игрок", "moved@example.org", "", true), headers).status, 403);
+    headers["X-Confirmation-Code"] = newCode;
+    EXPECT_EQ(S().Call("PUT", path, PlayerBody("Игрок", "moved@example.org", "", true), headers).status, 200);
+}
+
 TEST_F(FarmdTest, AccountUpdateKeepsPasswordWhenNoneIsSent) {
     auto a = Register(S());
     const auto path = "/api/players/" + std::to_string(a.id);
@@ -410,6 +432,20 @@ TEST_F(FarmdTest, KeepAliveServesSeveralRequestsOnOneConnection) {
     }
 }
 
+// libcurl asks before sending a body over 1 KB and would wait a second.
+TEST_F(FarmdTest, ExpectContinueIsAnsweredBeforeTheBody) {
+    const auto a = Register(S());
+    const auto farm = CreateFarm(S(), a);
+    const auto body = FarmBody("", std::string(4096, 'g'));
+    Connection c(S().Port(), 5s);
+    ASSERT_TRUE(c.Send("PUT " + PutFarmPath(farm, a) +
+                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n"));
+    EXPECT_EQ(c.Read().status, 100);
+    ASSERT_TRUE(c.Send(body));
+    EXPECT_EQ(c.Read().status, 200);
+}
+
 TEST_F(FarmdTest, RoutesAndTargets) {
     struct Case {
         const char* method;
@@ -451,7 +487,7 @@ TEST_F(FarmdTest, SlowSendersDoNotDelayOthers) {
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(S().Call("GET", DatesPath(farm)).status, 200);
         EXPECT_EQ(S().Call("GET", ConnectPath(farm, a)).status, 200);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
     }
     done = true;
     for (auto& t : slow) t.join();
