@@ -143,7 +143,7 @@ asio::awaitable<Response> FarmService::Handle(const Request& req, AccessEntry& e
     try {
         co_return co_await Dispatch(req, m, entry);
     } catch (const StoreError& e) {
-        std::fprintf(stderr, "sotka-farmd: storage error in %s: %s\n", RouteName(m.route), e.what());
+        std::fprintf(stderr, "sotka-farmd: storage error in %s: %s\n", RouteName(m.route), OneLine(e.what()).c_str());
         co_return Error(req, http::status::service_unavailable);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sotka-farmd: error in %s: %s\n", RouteName(m.route), e.what());

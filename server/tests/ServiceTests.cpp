@@ -596,6 +596,7 @@ TEST(FarmdProcess, PollTimesOutWithTheSameStamp) {
 }
 
 TEST(FarmdProcess, StartUpProblemsGiveOneLineAndAnExitCode) {
+    FarmSecrets().push_back("hidden-pw");  // a database password is no more shown than any other
     Farmd running("occupier", DbFor("occupier"));
     struct Case {
         const char* what;
@@ -610,6 +611,10 @@ TEST(FarmdProcess, StartUpProblemsGiveOneLineAndAnExitCode) {
         {"bad threads", {"--db", "sqlite:x.db", "--threads", "0"}, 2, "--threads"},
         {"database cannot open", {"--db", "sqlite:" + RunDir() + "/no/such/dir/f.db"}, 3, "cannot open database"},
         {"unknown database kind", {"--db", "mysql://x"}, 3, "unknown database kind"},
+        {"database server away",
+         {"--db", "postgresql://sotka:hidden-pw@127.0.0.1:1/farms"},
+         3,
+         "postgresql://sotka:***@127.0.0.1:1/farms"},
         {"address taken",
          {"--db", DbFor("occupier-2"), "--listen", "127.0.0.1:" + std::to_string(running.Port())},
          4,
