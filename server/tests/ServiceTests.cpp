@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <dirent.h>
+#include <filesystem>
 #include <future>
 #include <set>
 #include <sodium.h>
@@ -713,9 +714,23 @@ public:
             ++files;
             const auto text = ReadFile(RunDir() + "/" + name);
             for (const auto& s : secrets) EXPECT_EQ(text.find(s), std::string::npos) << name << " holds " << s;
+            if (name.substr(name.size() - 4) != ".out" || name.rfind("startup-", 0) == 0) continue;
+            // The access log: one object per line, naming the route, never the path.
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);) {
+                const auto j = json::parse(line, nullptr, false);
+                ASSERT_TRUE(j.is_object()) << name << ": " << line;
+                EXPECT_TRUE(j.contains("route") && j.contains("status") && j.contains("time")) << line;
+                EXPECT_EQ(line.find("/api"), std::string::npos) << line;
+            }
         }
         closedir(dir);
         EXPECT_GT(files, 0);
+        // The logs of a failed run stay for a look.
+        if (::testing::UnitTest::GetInstance()->Passed() && !::testing::Test::HasFailure())
+            std::filesystem::remove_all(RunDir());
+        else
+            std::printf("logs of this run: %s\n", RunDir().c_str());
     }
 };
 const auto* const kLogCheck = ::testing::AddGlobalTestEnvironment(new NoSecretInLogs);
