@@ -433,6 +433,26 @@ TEST_F(FarmdTest, KeepAliveServesSeveralRequestsOnOneConnection) {
     }
 }
 
+TEST_F(FarmdTest, WhatIsNotAUsableRequestIsRefusedAndTheConnectionClosed) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int status;
+    };
+    const Case cases[] = {
+        {"not HTTP", "HELLO THERE\r\n\r\n", 400},
+        {"headers over 16 KB", "GET /health HTTP/1.1\r\nX-Big: " + std::string(20 * 1024, 'b') + "\r\n\r\n", 431},
+        {"bad content length", "PUT /api/players/1 HTTP/1.1\r\nContent-Length: x\r\n\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        Connection conn(S().Port(), 10s);
+        ASSERT_TRUE(conn.Send(c.bytes)) << c.what;
+        EXPECT_EQ(conn.Read().status, c.status) << c.what;
+        EXPECT_TRUE(conn.ClosedByPeer()) << c.what;
+    }
+    EXPECT_EQ(S().Call("GET", "/health").status, 200);
+}
+
 // libcurl asks before sending a body over 1 KB and would wait a second.
 TEST_F(FarmdTest, ExpectContinueIsAnsweredBeforeTheBody) {
     const auto a = Register(S());
