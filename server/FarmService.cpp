@@ -143,7 +143,7 @@ asio::awaitable<Response> FarmService::Handle(const Request& req, AccessEntry& e
     try {
         co_return co_await Dispatch(req, m, entry);
     } catch (const StoreError& e) {
-        std::fprintf(stderr, "sotka-farmd: storage error in %s: %s\n", RouteName(m.route), e.what());
+        std::fprintf(stderr, "sotka-farmd: storage error in %s: %s\n", RouteName(m.route), OneLine(e.what()).c_str());
         co_return Error(req, http::status::service_unavailable);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sotka-farmd: error in %s: %s\n", RouteName(m.route), e.what());
@@ -191,6 +191,7 @@ asio::awaitable<Response> FarmService::Dispatch(const Request& req, const RouteM
         case Route::MethodNotAllowed:
             co_return Error(req, http::status::method_not_allowed);
         case Route::BadTarget:
+        case Route::Unread:
             co_return Error(req, http::status::bad_request);
         case Route::NotFound:
             break;
@@ -280,9 +281,17 @@ Response FarmService::PutPlayer(const Request& req, std::int32_t id) {
     // An empty password in the record means "unchanged": answers never carry
     // the password, so a client sending back what it fetched sends none.
     if (!in->Password.empty()) p->passwordHash = passwords_.Hash(in->Password);
+    // A new address is not yet confirmed; it gets a code of its own.
+    std::string newCode;
+    if (in->Email != p->email) {
+        p->isConfirmed = false;
+        newCode = Passwords::NewConfirmationCode();
+        p->confirmHash = Passwords::CodeDigest(newCode);
+    }
     p->email = in->Email;
     p->name = in->Name;
     if (!store_.UpdatePlayer(*p)) return Error(req, http::status::not_found);
+    if (!newCode.empty()) SendConfirmation(*p, newCode);
     return Answer(req, http::status::ok, PlayerJson(*p));
 }
 

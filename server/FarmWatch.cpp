@@ -31,8 +31,11 @@ FarmWatch::Entry& FarmWatch::At(std::int32_t farmId) {
 }
 
 std::uint64_t FarmWatch::Generation(std::int32_t farmId) {
+    // No entry is made here: any id can be asked for, and a farm that has
+    // none has had no change since the floor was last raised.
     std::lock_guard lock(m_);
-    return At(farmId).generation;
+    const auto it = entries_.find(farmId);
+    return it == entries_.end() ? floor_ : it->second.generation;
 }
 
 void FarmWatch::Fill(std::int32_t farmId, std::uint64_t generation, const FarmKey& key) {

@@ -82,7 +82,8 @@ void HttpServer::Stop() {
     std::lock_guard lock(m_);
     for (const auto& c : open_) {
         asio::post(c->stream.get_executor(), [c] {
-            if (c->idle) c->stream.socket().shutdown(tcp::socket::shutdown_both);
+            boost::system::error_code ignored;
+            if (c->idle) c->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
         });
     }
 }
@@ -112,8 +113,18 @@ asio::awaitable<void> HttpServer::Serve(tcp::socket socket) {
         c->idle = buffer.size() == 0;
         if (stopping_ && c->idle) break;
         stream.expires_after(limits_.requestTimeout);
-        std::tie(ec, std::ignore) = co_await http::async_read(stream, buffer, parser, kAwait);
+        std::tie(ec, std::ignore) = co_await http::async_read_header(stream, buffer, parser, kAwait);
         c->idle = false;
+        if (!ec && !parser.is_done()) {
+            // libcurl, the game's HTTP client, waits a second for this before
+            // sending a body of more than 1 KB.
+            const auto expect = parser.get().find(http::field::expect);
+            if (expect != parser.get().end() && beast::iequals(expect->value(), "100-continue")) {
+                http::response<http::empty_body> proceed{http::status::continue_, 11};
+                std::tie(ec, std::ignore) = co_await http::async_write(stream, proceed, kAwait);
+            }
+            if (!ec) std::tie(ec, std::ignore) = co_await http::async_read(stream, buffer, parser, kAwait);
+        }
         const auto started = std::chrono::steady_clock::now();
         if (ec) {
             std::optional<http::status> refusal;
@@ -131,7 +142,7 @@ asio::awaitable<void> HttpServer::Serve(tcp::socket socket) {
                 res.prepare_payload();
                 stream.expires_after(limits_.writeTimeout);
                 co_await http::async_write(stream, res, kAwait);
-                log_.Write(AccessEntry{}, static_cast<unsigned>(*refusal), 0);
+                log_.Write(AccessEntry{Route::Unread}, static_cast<unsigned>(*refusal), 0);
                 // Read what the client is still sending for a moment, so the
                 // close does not turn into a reset that eats the answer.
                 stream.socket().shutdown(tcp::socket::shutdown_send, ec);

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         store = farmd::OpenStore(args.db, blockingThreads);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sotka-farmd: cannot open database %s: %s\n", farmd::RedactTarget(args.db).c_str(),
-                     e.what());
+                     farmd::OneLine(e.what()).c_str());
         return kExitDatabase;
     }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <type_traits>
 
@@ -281,13 +282,19 @@ private:
                 }
                 Receiver receiver(c, farmChanged);
                 c.await_notification(0, 0);  // LISTEN is sent before the first wait
-                if (lost) allChanged();
+                if (lost) {
+                    std::fprintf(stderr, "sotka-farmd: change notifications are back; waking every poll\n");
+                    allChanged();
+                }
                 lost = false;
                 backoff = std::chrono::milliseconds(50);
                 while (!stop_) c.await_notification(0, 200'000);
-            } catch (const std::exception&) {
-                lost = true;
+            } catch (const std::exception& e) {
                 if (stop_) break;
+                if (!lost)
+                    std::fprintf(stderr, "sotka-farmd: change notifications lost (%s); reconnecting\n",
+                                 OneLine(e.what()).c_str());
+                lost = true;
                 std::this_thread::sleep_for(backoff);
                 backoff = std::min(backoff * 2, std::chrono::milliseconds(1000));
             }
@@ -314,7 +321,14 @@ private:
 
     std::unique_ptr<pqxx::connection> Open() {
         try {
-            return std::make_unique<pqxx::connection>(url_);
+            auto c = std::make_unique<pqxx::connection>(url_);
+            // An answer promises a durable change: a server set up with
+            // synchronous_commit off would break that promise, so this
+            // service's sessions turn it back on (stricter settings stay).
+            pqxx::nontransaction n(*c);
+            if (n.exec("SHOW synchronous_commit")[0][0].as<std::string>() == "off")
+                n.exec("SET synchronous_commit = on");
+            return c;
         } catch (const std::exception& e) {
             throw StoreError(std::string("cannot connect: ") + e.what());
         }

@@ -84,6 +84,8 @@ const char* RouteName(Route route) {
             return "MethodNotAllowed";
         case Route::BadTarget:
             return "BadTarget";
+        case Route::Unread:
+            return "Unread";
     }
     return "?";
 }

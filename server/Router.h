@@ -27,6 +27,7 @@ enum class Route {
     NotFound,
     MethodNotAllowed,
     BadTarget,  // a malformed percent escape
+    Unread,     // refused before routing: too large or not HTTP
 };
 
 const char* RouteName(Route route);

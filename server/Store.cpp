@@ -15,6 +15,19 @@ std::unique_ptr<Store> OpenStore(const std::string& target, int connections) {
     throw StoreError("unknown database kind (use sqlite:PATH or postgresql://...)");
 }
 
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r' || c == '\t') {
+            if (!out.empty() && out.back() != ' ') out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
 std::string RedactTarget(const std::string& target) {
     // postgresql://user:secret@host/db -> postgresql://user:***@host/db
     const auto scheme = target.find("://");

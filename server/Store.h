@@ -106,4 +106,7 @@ std::unique_ptr<Store> OpenStore(const std::string& target, int connections);
 // The target as it may be shown: the password of a database address removed.
 std::string RedactTarget(const std::string& target);
 
+// A database message on one line: libpq's run over several.
+std::string OneLine(const std::string& text);
+
 }  // namespace farmd

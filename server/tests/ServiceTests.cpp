@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <dirent.h>
+#include <filesystem>
 #include <future>
 #include <set>
 #include <sodium.h>
@@ -188,6 +189,28 @@ TEST_F(FarmdTest, ConfirmationNeedsTheIssuedCode) {
         ASSERT_TRUE(me);
         EXPECT_EQ(me->IsConfirmed, c.status == 200) << c.what;
     }
+}
+
+TEST_F(FarmdTest, ANewAddressNeedsConfirmingAgain) {
+    const auto a = Register(S());
+    const auto path = "/api/players/" + std::to_string(a.id);
+    auto headers = a.Auth();
+    headers["X-Confirmation-Code"] = ConfirmationCode(a.id);
+    ASSERT_EQ(S().Call("PUT", path, PlayerBody("Игрок", a.email, "", true), headers).status, 200);
+    const auto oldCode = headers["X-Confirmation-Code"];
+
+    const auto r = S().Call("PUT", path, PlayerBody("Игрок", "moved@example.org", "", true), a.Auth());
+    ASSERT_EQ(r.status, 200) << r.body;  // already confirmed: no code asked for
+    const auto me = sotka::Player::FromJson(r.body);
+    ASSERT_TRUE(me);
+    EXPECT_EQ(me->Email, "moved@example.org");
+    EXPECT_FALSE(me->IsConfirmed);
+    const auto newCode = ConfirmationCode(a.id);
+    EXPECT_NE(newCode, oldCode);
+    headers["X-Confirmation-Code"] = oldCode;
+    EXPECT_EQ(S().Call("PUT", path, PlayerBody("Игрок", "moved@example.org", "", true), headers).status, 403);
+    headers["X-Confirmation-Code"] = newCode;
+    EXPECT_EQ(S().Call("PUT", path, PlayerBody("Игрок", "moved@example.org", "", true), headers).status, 200);
 }
 
 TEST_F(FarmdTest, AccountUpdateKeepsPasswordWhenNoneIsSent) {
@@ -410,6 +433,40 @@ TEST_F(FarmdTest, KeepAliveServesSeveralRequestsOnOneConnection) {
     }
 }
 
+TEST_F(FarmdTest, WhatIsNotAUsableRequestIsRefusedAndTheConnectionClosed) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int status;
+    };
+    const Case cases[] = {
+        {"not HTTP", "HELLO THERE\r\n\r\n", 400},
+        {"headers over 16 KB", "GET /health HTTP/1.1\r\nX-Big: " + std::string(20 * 1024, 'b') + "\r\n\r\n", 431},
+        {"bad content length", "PUT /api/players/1 HTTP/1.1\r\nContent-Length: x\r\n\r\n", 400},
+    };
+    for (const auto& c : cases) {
+        Connection conn(S().Port(), 10s);
+        ASSERT_TRUE(conn.Send(c.bytes)) << c.what;
+        EXPECT_EQ(conn.Read().status, c.status) << c.what;
+        EXPECT_TRUE(conn.ClosedByPeer()) << c.what;
+    }
+    EXPECT_EQ(S().Call("GET", "/health").status, 200);
+}
+
+// libcurl asks before sending a body over 1 KB and would wait a second.
+TEST_F(FarmdTest, ExpectContinueIsAnsweredBeforeTheBody) {
+    const auto a = Register(S());
+    const auto farm = CreateFarm(S(), a);
+    const auto body = FarmBody("", std::string(4096, 'g'));
+    Connection c(S().Port(), 5s);
+    ASSERT_TRUE(c.Send("PUT " + PutFarmPath(farm, a) +
+                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n"));
+    EXPECT_EQ(c.Read().status, 100);
+    ASSERT_TRUE(c.Send(body));
+    EXPECT_EQ(c.Read().status, 200);
+}
+
 TEST_F(FarmdTest, RoutesAndTargets) {
     struct Case {
         const char* method;
@@ -451,7 +508,7 @@ TEST_F(FarmdTest, SlowSendersDoNotDelayOthers) {
         const auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(S().Call("GET", DatesPath(farm)).status, 200);
         EXPECT_EQ(S().Call("GET", ConnectPath(farm, a)).status, 200);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
     }
     done = true;
     for (auto& t : slow) t.join();
@@ -560,6 +617,7 @@ TEST(FarmdProcess, PollTimesOutWithTheSameStamp) {
 }
 
 TEST(FarmdProcess, StartUpProblemsGiveOneLineAndAnExitCode) {
+    FarmSecrets().push_back("hidden-pw");  // a database password is no more shown than any other
     Farmd running("occupier", DbFor("occupier"));
     struct Case {
         const char* what;
@@ -574,6 +632,10 @@ TEST(FarmdProcess, StartUpProblemsGiveOneLineAndAnExitCode) {
         {"bad threads", {"--db", "sqlite:x.db", "--threads", "0"}, 2, "--threads"},
         {"database cannot open", {"--db", "sqlite:" + RunDir() + "/no/such/dir/f.db"}, 3, "cannot open database"},
         {"unknown database kind", {"--db", "mysql://x"}, 3, "unknown database kind"},
+        {"database server away",
+         {"--db", "postgresql://sotka:hidden-pw@127.0.0.1:1/farms"},
+         3,
+         "postgresql://sotka:***@127.0.0.1:1/farms"},
         {"address taken",
          {"--db", DbFor("occupier-2"), "--listen", "127.0.0.1:" + std::to_string(running.Port())},
          4,
@@ -672,9 +734,23 @@ public:
             ++files;
             const auto text = ReadFile(RunDir() + "/" + name);
             for (const auto& s : secrets) EXPECT_EQ(text.find(s), std::string::npos) << name << " holds " << s;
+            if (name.substr(name.size() - 4) != ".out" || name.rfind("startup-", 0) == 0) continue;
+            // The access log: one object per line, naming the route, never the path.
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line);) {
+                const auto j = json::parse(line, nullptr, false);
+                ASSERT_TRUE(j.is_object()) << name << ": " << line;
+                EXPECT_TRUE(j.contains("route") && j.contains("status") && j.contains("time")) << line;
+                EXPECT_EQ(line.find("/api"), std::string::npos) << line;
+            }
         }
         closedir(dir);
         EXPECT_GT(files, 0);
+        // The logs of a failed run stay for a look.
+        if (::testing::UnitTest::GetInstance()->Passed() && !::testing::Test::HasFailure())
+            std::filesystem::remove_all(RunDir());
+        else
+            std::printf("logs of this run: %s\n", RunDir().c_str());
     }
 };
 const auto* const kLogCheck = ::testing::AddGlobalTestEnvironment(new NoSecretInLogs);

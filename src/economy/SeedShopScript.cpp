@@ -5,6 +5,7 @@
 
 #include "catalogue/CatalogueTables.h"
 #include "economy/ShopOffers.h"
+#include "tiles/CellInfo.h"
 #include "ui/AudioManager.h"
 #include "ui/UIScript.h"
 
@@ -16,11 +17,23 @@ namespace {
 constexpr const char* kExtraOffer = "Лишняя активная кнопка";
 
 template <class T>
-T& AddNamed(Widget& parent, const char* name, Vec2 position, Vec2 size) {
+T& AddNamed(Widget& parent, const char* name, Vec2 position, Vec2 size, Anchor anchor = Anchor::TopLeft) {
     T& w = parent.Add<T>(name);
+    w.anchor = anchor;
     w.position = position;
     w.size = size;
     return w;
+}
+
+void Refuse(const char* why) {
+    if (UIScript::instance) UIScript::instance->Toast(why);
+}
+
+int Coins() { return InventoryManager::instance ? InventoryManager::instance->coins : 0; }
+
+std::string PackHint(const CropSO& crop) {
+    return crop.header + ": пачка " + std::to_string(crop.buyAmount) + " семян за " + std::to_string(crop.cost) +
+           " монет";
 }
 
 }  // namespace
@@ -29,15 +42,17 @@ SeedShopScript::SeedShopScript(Widget* shopPanel) : panel(shopPanel) {
     // A card: the seed picture with its rarity frames over it, the price,
     // the description and the buy button. The frames start hidden, as most
     // crops are ordinary.
-    offerTemplate.size = {200, 280};
+    offerTemplate.style = Panel::Style::Inset;
+    offerTemplate.size = {200, 290};
     offerTemplate.shown = false;
-    AddNamed<Image>(offerTemplate, "OfferImage", {50, 16}, {100, 100});
-    AddNamed<Image>(offerTemplate, "RareEdge", {0, 0}, {200, 280}).shown = false;
-    AddNamed<Image>(offerTemplate, "LegendaryEdge", {0, 0}, {200, 280}).shown = false;
-    AddNamed<Text>(offerTemplate, "costText", {16, 124}, {168, 28});
-    AddNamed<Text>(offerTemplate, "explainText", {16, 156}, {168, 64}).fontSize = 14;
-    AddNamed<Text>(offerTemplate, "coinsLabel", {44, 124}, {110, 28}).text = "монет";
-    AddNamed<Button>(offerTemplate, "BuyButton", {40, 228}, {120, 40}).label = "Купить";
+    AddNamed<Image>(offerTemplate, "OfferImage", {0, 12}, {96, 96}, Anchor::Top);
+    AddNamed<Image>(offerTemplate, "RareEdge", {0, 0}, {200, 290}).shown = false;
+    AddNamed<Image>(offerTemplate, "LegendaryEdge", {0, 0}, {200, 290}).shown = false;
+    AddNamed<Text>(offerTemplate, "Header", {12, 112}, {176, 24}).fontSize = 18;
+    AddNamed<Text>(offerTemplate, "costText", {12, 138}, {40, 22}).fontSize = 16;
+    AddNamed<Text>(offerTemplate, "coinsLabel", {54, 138}, {134, 22}).text = "монет";
+    AddNamed<Text>(offerTemplate, "explainText", {12, 162}, {176, 72}).fontSize = 13;
+    AddNamed<Button>(offerTemplate, "BuyButton", {0, -10}, {176, 38}, Anchor::Bottom).label = "Купить";
 }
 
 void SeedShopScript::Awake() {
@@ -54,18 +69,53 @@ void SeedShopScript::BuildWidgets() {
         ownPanel_->shown = false;
         panel = ownPanel_.get();
     }
-    AddNamed<Text>(*panel, "Title", {20, 12}, {300, 30}).text = "Лавка семян";
-    ChangeSeedsButton = &AddNamed<Button>(*panel, "ChangeSeedsButton", {150, 380}, {220, 40});
-    ChangeSeedsButton->label = "Другие семена";
+    AddNamed<Text>(*panel, "Title", {20, 16}, {400, 30}).text = "Лавка семян";
+    Button& close = AddNamed<Button>(*panel, "Close", {-16, 12}, {120, 36}, Anchor::TopRight);
+    close.label = "Закрыть";
+    close.AddListener([life = std::weak_ptr(lifeline_)] {
+        if (auto self = life.lock()) (*self)->Close();
+    });
+    ChangeSeedsButton = &AddNamed<Button>(*panel, "ChangeSeedsButton", {0, -14}, {320, 40}, Anchor::Bottom);
     ChangeSeedsButton->AddListener([life = std::weak_ptr(lifeline_)] {
         if (auto self = life.lock()) (*self)->ChangeSeedsByButton();
     });
 
-    ambarSeed = &AddNamed<Panel>(*panel, "AmbarSeed", {480, 80}, {160, 240});
-    ambarSprite = &AddNamed<Image>(*ambarSeed, "ambarSprite", {30, 16}, {100, 100});
-    ambarBuyButton = &AddNamed<Button>(*ambarSeed, "ambarBuyButton", {20, 184}, {120, 40});
+    Panel& ambar = AddNamed<Panel>(*panel, "AmbarSeed", {480, 70}, {200, 290});
+    ambar.style = Panel::Style::Inset;
+    ambarSeed = &ambar;
+    AddNamed<Text>(ambar, "Title", {12, 8}, {176, 22}).text = "Из амбара";
+    ambarSprite = &AddNamed<Image>(ambar, "ambarSprite", {0, 36}, {96, 96}, Anchor::Top);
+    ambarBuyButton = &AddNamed<Button>(ambar, "ambarBuyButton", {0, -10}, {176, 38}, Anchor::Bottom);
     ambarBuyButton->label = "Купить";
     ambarSeed->shown = false;
+    RefreshAffordable();
+}
+
+void SeedShopScript::RefreshAffordable() {
+    const int coins = Coins();
+    for (SeedOffer& offer : SeedButtons) {
+        if (!offer.BuyButton) continue;
+        const CropSO* crop = CropsTable::instance ? CropsTable::CropByType(offer.crop) : nullptr;
+        const bool affordable = crop && coins >= crop->cost;
+        offer.BuyButton->interactable = affordable;
+        if (crop) {
+            offer.root->hint = PackHint(*crop);
+            offer.BuyButton->hint = affordable ? PackHint(*crop) : std::string(refusal::kNoCoins);
+        }
+    }
+    if (ambarBuyButton) {
+        const CropSO* crop =
+            AmbarType != CropsType::Weed && CropsTable::instance ? CropsTable::CropByType(AmbarType) : nullptr;
+        ambarBuyButton->interactable = crop && coins >= crop->cost;
+        if (crop) ambarSeed->hint = PackHint(*crop);
+    }
+    if (ChangeSeedsButton) {
+        const std::string label = "Другие семена — " + std::to_string(ChangeCost) + " монет";
+        if (ChangeSeedsButton->label != label) ChangeSeedsButton->label = label;
+        ChangeSeedsButton->interactable = coins >= ChangeCost;
+        ChangeSeedsButton->hint =
+            coins >= ChangeCost ? "Один раз в день: другие два предложения" : std::string(refusal::kNoCoins);
+    }
 }
 
 void SeedShopScript::RemoveOffers() {
@@ -85,6 +135,7 @@ void SeedShopScript::GenerateButtons() {
             offer.crop = crop.type;
             Widget& root = shop::AddOfferCard(*panel, offerTemplate, offer, NameOrNumber(crop.type), crop.cost,
                                               crop.explainText, crop.SeedSprite);
+            if (Text* header = root.FindAs<Text>("Header")) header->text = crop.header;
             offer.RareEdge = root.FindAs<Image>("RareEdge");
             offer.LegendaryEdge = root.FindAs<Image>("LegendaryEdge");
             if (offer.RareEdge) offer.RareEdge->shown = crop.Rarity == 1;
@@ -95,8 +146,10 @@ void SeedShopScript::GenerateButtons() {
                 offer.BuyButton->AddListener([life = std::weak_ptr(lifeline_), type = crop.type] {
                     if (!life.lock()) return;
                     if (InventoryManager* inv = InventoryManager::instance)
-                        if (const CropSO* c = CropsTable::instance ? CropsTable::CropByType(type) : nullptr)
+                        if (const CropSO* c = CropsTable::instance ? CropsTable::CropByType(type) : nullptr) {
+                            if (inv->coins < c->cost) Refuse(refusal::kNoCoins);
                             inv->BuySeed(type, c->cost, c->buyAmount);
+                        }
                     // The click sounds whether or not the purse allowed it.
                     if (AudioManager::instance) AudioManager::instance->PlaySound(Sounds::Button);
                 });
@@ -106,6 +159,7 @@ void SeedShopScript::GenerateButtons() {
     }
     for (SeedOffer& offer : SeedButtons) buttonsD[offer.crop] = &offer;
     SetAmbarCrop(CropsType::Weed);
+    RefreshAffordable();
 }
 
 void SeedShopScript::Place(SeedOffer& offer, int i) {
@@ -144,6 +198,7 @@ void SeedShopScript::ChangeSeeds() {
         pool.erase(pool.begin() + k);
         Place(*chosen, i);
     }
+    RefreshAffordable();
 }
 
 void SeedShopScript::ChangeSeedsNewDay() {
@@ -153,7 +208,11 @@ void SeedShopScript::ChangeSeedsNewDay() {
 
 void SeedShopScript::ChangeSeedsByButton() {
     InventoryManager* inv = InventoryManager::instance;
-    if (!inv || inv->coins < ChangeCost) return;
+    if (!inv) return;
+    if (inv->coins < ChangeCost) {
+        Refuse(refusal::kNoCoins);
+        return;
+    }
     inv->AddCoins(-ChangeCost);
     ChangeSeeds();
     if (ChangeSeedsButton) ChangeSeedsButton->shown = false;
@@ -191,6 +250,7 @@ void SeedShopScript::SetSeedShopWithData(const std::optional<std::vector<bool>>&
     }
     if (ambarCropType != -1) SetAmbarCrop(static_cast<CropsType>(ambarCropType));
     if (ChangeSeedsButton) ChangeSeedsButton->shown = isChangeButtonActive;
+    RefreshAffordable();
 }
 
 void SeedShopScript::SetAmbarCrop(CropsType type) {
@@ -212,15 +272,21 @@ void SeedShopScript::SetAmbarCrop(CropsType type) {
         ambarBuyButton->AddListener([life = std::weak_ptr(lifeline_), type] {
             if (!life.lock()) return;
             if (InventoryManager* inv = InventoryManager::instance)
-                if (const CropSO* c = CropsTable::instance ? CropsTable::CropByType(type) : nullptr)
+                if (const CropSO* c = CropsTable::instance ? CropsTable::CropByType(type) : nullptr) {
+                    if (inv->coins < c->cost) Refuse(refusal::kNoCoins);
                     inv->BuySeed(type, c->cost, c->buyAmount);
+                }
         });
     }
+    RefreshAffordable();
 }
 
 bool SeedShopScript::Usable() const { return !UIScript::instance || UIScript::instance->hud.seedShopUsable; }
 
-bool SeedShopScript::Open() { return shop::Open(panel, Usable()); }
+bool SeedShopScript::Open() {
+    if (!Usable()) Refuse(refusal::kSeedShopClosed);
+    return shop::Open(panel, Usable());
+}
 
 void SeedShopScript::Close() { shop::Close(panel); }
 

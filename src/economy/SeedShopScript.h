@@ -55,7 +55,7 @@ public:
 
     // Scene data.
     // Where the first and the second drawn offer stand in the panel.
-    std::array<Vec2, 2> slotPosition{{{40, 80}, {260, 80}}};
+    std::array<Vec2, 2> slotPosition{{{40, 70}, {260, 70}}};
     // Coins for the paid extra draw.
     std::int32_t ChangeCost = 5;
     // The element copied for each offer: "costText", "explainText",
@@ -86,6 +86,9 @@ public:
     void ChangeSeedsByButton();
     // Draws two different offers from the crops for sale or unlocked.
     void ChangeSeeds();
+    // Buttons the purse cannot pay are unusable, and the paid draw's
+    // button names its price; called whenever the coins change.
+    void RefreshAffordable();
 
     // Saved state: per offer in catalogue order, whether it is shown.
     std::vector<bool> GetButtonsData() const;

@@ -6,6 +6,7 @@
 #include "catalogue/CatalogueTables.h"
 #include "economy/ShopOffers.h"
 #include "persistence/SaveLoadManager.h"
+#include "tiles/CellInfo.h"
 #include "ui/AudioManager.h"
 #include "ui/UIScript.h"
 
@@ -17,11 +18,20 @@ namespace {
 constexpr const char* kExtraOffer = "Лишняя активная кнопка";
 
 template <class T>
-T& AddNamed(Widget& parent, const char* name, Vec2 position, Vec2 size) {
+T& AddNamed(Widget& parent, const char* name, Vec2 position, Vec2 size, Anchor anchor = Anchor::TopLeft) {
     T& w = parent.Add<T>(name);
+    w.anchor = anchor;
     w.position = position;
     w.size = size;
     return w;
+}
+
+void Refuse(const char* why) {
+    if (UIScript::instance) UIScript::instance->Toast(why);
+}
+
+std::string ToolHint(const ToolSO& tool) {
+    return tool.header + ": " + std::to_string(tool.buyAmount) + " дн. за " + std::to_string(tool.cost) + " монет";
 }
 
 void Save() {
@@ -32,13 +42,15 @@ void Save() {
 
 ToolShopPanel::ToolShopPanel(Widget* shopPanel) : panel(shopPanel) {
     // A card: the tool's picture, its price, what it does and the buy button.
-    offerTemplate.size = {200, 280};
+    offerTemplate.style = Panel::Style::Inset;
+    offerTemplate.size = {200, 290};
     offerTemplate.shown = false;
-    AddNamed<Image>(offerTemplate, "OfferImage", {50, 16}, {100, 100});
-    AddNamed<Text>(offerTemplate, "costText", {16, 124}, {168, 28});
-    AddNamed<Text>(offerTemplate, "explainText", {16, 156}, {168, 64}).fontSize = 14;
-    AddNamed<Text>(offerTemplate, "coinsLabel", {44, 124}, {110, 28}).text = "монет";
-    AddNamed<Button>(offerTemplate, "BuyButton", {40, 228}, {120, 40}).label = "Купить";
+    AddNamed<Image>(offerTemplate, "OfferImage", {0, 12}, {96, 96}, Anchor::Top);
+    AddNamed<Text>(offerTemplate, "Header", {12, 112}, {176, 24}).fontSize = 18;
+    AddNamed<Text>(offerTemplate, "costText", {12, 138}, {40, 22}).fontSize = 16;
+    AddNamed<Text>(offerTemplate, "coinsLabel", {54, 138}, {134, 22}).text = "монет";
+    AddNamed<Text>(offerTemplate, "explainText", {12, 162}, {176, 72}).fontSize = 13;
+    AddNamed<Button>(offerTemplate, "BuyButton", {0, -10}, {176, 38}, Anchor::Bottom).label = "Купить";
 }
 
 void ToolShopPanel::Awake() {
@@ -55,9 +67,13 @@ void ToolShopPanel::BuildWidgets() {
         ownPanel_->shown = false;
         panel = ownPanel_.get();
     }
-    AddNamed<Text>(*panel, "Title", {20, 12}, {300, 30}).text = "Инструменты";
-    ChangeButton = &AddNamed<Button>(*panel, "ChangeButton", {150, 380}, {220, 40});
-    ChangeButton->label = "Другие инструменты";
+    AddNamed<Text>(*panel, "Title", {20, 16}, {400, 30}).text = "Инструменты";
+    Button& close = AddNamed<Button>(*panel, "Close", {-16, 12}, {120, 36}, Anchor::TopRight);
+    close.label = "Закрыть";
+    close.AddListener([life = std::weak_ptr(lifeline_)] {
+        if (auto self = life.lock()) (*self)->Close();
+    });
+    ChangeButton = &AddNamed<Button>(*panel, "ChangeButton", {0, -14}, {360, 40}, Anchor::Bottom);
     ChangeButton->AddListener([life = std::weak_ptr(lifeline_)] {
         if (auto self = life.lock()) (*self)->ChangeToolsButton();
     });
@@ -78,8 +94,9 @@ void ToolShopPanel::GenerateButtons() {
         for (const ToolSO& tool : tools) {
             ToolOffer offer;
             offer.tool = tool.type;
-            shop::AddOfferCard(*panel, offerTemplate, offer, NameOrNumber(tool.type), tool.cost, tool.explainText,
-                               tool.firstSprite);
+            Widget& root = shop::AddOfferCard(*panel, offerTemplate, offer, NameOrNumber(tool.type), tool.cost,
+                                              tool.explainText, tool.firstSprite);
+            if (Text* header = root.FindAs<Text>("Header")) header->text = tool.header;
             if (offer.BuyButton) {
                 // By index: the offers array is rebuilt, never grown, and a
                 // rebuild removes the old buttons with their listeners.
@@ -95,6 +112,28 @@ void ToolShopPanel::GenerateButtons() {
         }
     }
     for (ToolOffer& offer : ToolButtons) buttonD[offer.tool] = &offer;
+    RefreshAffordable();
+}
+
+void ToolShopPanel::RefreshAffordable() {
+    const int coins = InventoryManager::instance ? InventoryManager::instance->coins : 0;
+    for (ToolOffer& offer : ToolButtons) {
+        if (!offer.BuyButton) continue;
+        const ToolSO* tool = ToolsTable::instance ? ToolsTable::ToolByType(offer.tool) : nullptr;
+        const bool affordable = tool && coins >= tool->cost;
+        offer.BuyButton->interactable = affordable;
+        if (tool) {
+            offer.root->hint = ToolHint(*tool);
+            offer.BuyButton->hint = affordable ? ToolHint(*tool) : std::string(refusal::kNoCoins);
+        }
+    }
+    if (ChangeButton) {
+        const std::string label = "Другие инструменты — " + std::to_string(ChangeToolCost) + " монет";
+        if (ChangeButton->label != label) ChangeButton->label = label;
+        ChangeButton->interactable = coins >= ChangeToolCost;
+        ChangeButton->hint =
+            coins >= ChangeToolCost ? "Один раз в день: другие два предложения" : std::string(refusal::kNoCoins);
+    }
 }
 
 void ToolShopPanel::Place(ToolOffer& offer, int i) {
@@ -133,11 +172,16 @@ void ToolShopPanel::ChangeTools() {
         Place(*chosen, i);
     }
     if (ChangeButton) ChangeButton->shown = true;
+    RefreshAffordable();
 }
 
 void ToolShopPanel::ChangeToolsButton() {
     InventoryManager* inv = InventoryManager::instance;
-    if (!inv || !inv->EnoughMoney(ChangeToolCost)) return;
+    if (!inv) return;
+    if (!inv->EnoughMoney(ChangeToolCost)) {
+        Refuse(refusal::kNoCoins);
+        return;
+    }
     inv->AddCoins(-ChangeToolCost);
     ChangeTools();
     if (ChangeButton) ChangeButton->shown = false;
@@ -147,7 +191,11 @@ void ToolShopPanel::ChangeToolsButton() {
 void ToolShopPanel::BuyTool(ToolType tool, ToolOffer& button) {
     InventoryManager* inv = InventoryManager::instance;
     const ToolSO* record = ToolsTable::instance ? ToolsTable::ToolByType(tool) : nullptr;
-    if (!inv || !record || !inv->EnoughMoney(record->cost)) return;
+    if (!inv || !record) return;
+    if (!inv->EnoughMoney(record->cost)) {
+        Refuse(refusal::kNoCoins);
+        return;
+    }
     inv->BuyTool(tool, record->cost, record->buyAmount);
     if (button.root) button.root->shown = false;
     Save();
@@ -181,11 +229,15 @@ void ToolShopPanel::SetToolShopWithData(const std::optional<std::vector<bool>>& 
         }
     }
     if (ChangeButton) ChangeButton->shown = isChangeButtonActive;
+    RefreshAffordable();
 }
 
 bool ToolShopPanel::Usable() const { return !UIScript::instance || UIScript::instance->hud.toolShopUsable; }
 
-bool ToolShopPanel::Open() { return shop::Open(panel, Usable()); }
+bool ToolShopPanel::Open() {
+    if (!Usable()) Refuse(refusal::kToolShopClosed);
+    return shop::Open(panel, Usable());
+}
 
 void ToolShopPanel::Close() { shop::Close(panel); }
 

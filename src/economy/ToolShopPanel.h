@@ -50,7 +50,7 @@ public:
 
     // Scene data.
     // Where the shown offers stand, in order; a draw uses the first two.
-    std::vector<Vec2> slotPosition{{40, 80}, {260, 80}};
+    std::vector<Vec2> slotPosition{{40, 70}, {260, 70}};
     // Coins for the paid extra draw.
     std::int32_t ChangeToolCost = 5;
     // The element copied for each offer: "costText", "explainText",
@@ -74,6 +74,9 @@ public:
     // The paid draw: with enough coins, pays ChangeToolCost, draws, hides the
     // change button and saves.
     void ChangeToolsButton();
+    // Buttons the purse cannot pay are unusable, and the paid draw's
+    // button names its price; called whenever the coins change.
+    void RefreshAffordable();
     // With enough coins: pays, adds the tool's days, hides the offer, saves.
     void BuyTool(ToolType tool, ToolOffer& button);
 

@@ -14,8 +14,39 @@ void SmartTilemap::OnDestroy() { Unregister(this); }
 
 void SmartTilemap::Update(float) {
     if (!MainTilemap) return;
-    const Vec2 world = engine().mainCamera.ScreenToWorld(engine().input().PointerPosition());
-    Playercoord = MainTilemap->WorldToCell(world);
+    const InputState& input = engine().input();
+    // Whichever was used last decides: a moved pointer takes the cell back
+    // from the keyboard cursor.
+    const Vec2 pointer = input.PointerPosition();
+    if (!(pointer == lastPointer_)) {
+        lastPointer_ = pointer;
+        keyboardCursor = false;
+    }
+    static constexpr struct {
+        Key key;
+        int dx, dy;
+    } kArrows[] = {{Key::Left, -1, 0}, {Key::Right, 1, 0}, {Key::Up, 0, 1}, {Key::Down, 0, -1}};
+    for (const auto& a : kArrows)
+        if (input.GetKeyDown(a.key)) MoveCursor(a.dx, a.dy);
+    if (keyboardCursor)
+        Playercoord = cursorCoord;
+    else
+        Playercoord = MainTilemap->WorldToCell(engine().mainCamera.ScreenToWorld(pointer));
+}
+
+bool SmartTilemap::MoveCursor(int dx, int dy) {
+    if (!keyboardCursor) {
+        cursorCoord = tiles.Find(Playercoord) ? Playercoord : Vector3Int{};
+        keyboardCursor = true;
+    }
+    // One row up or down in the offset grid is the upper-right neighbour on
+    // an even row and the upper-left one on an odd row, so repeated presses
+    // zigzag along a straight column.
+    const Vector3Int next{cursorCoord.x + dx, cursorCoord.y + dy, cursorCoord.z};
+    if (!tiles.Find(next)) return false;
+    cursorCoord = next;
+    Playercoord = next;
+    return true;
 }
 
 std::vector<SmartTile*> SmartTilemap::GetAllTiles() const {

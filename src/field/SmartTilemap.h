@@ -32,13 +32,22 @@ public:
     ToolsAnimTilemap* toolsAnimTilemap = nullptr;
     SeedShopScript* seedShop = nullptr;
     SceneObject* TilesHolder = nullptr;
+    // The cell the actions act on: the one under the pointer, or the
+    // keyboard cursor's while the keyboard was used last.
     Vector3Int Playercoord{};
+    Vector3Int cursorCoord{};
+    bool keyboardCursor = false;
     float animtime = 0.5f;
     TileStore tiles;
 
     void Awake() override;
     void OnDestroy() override;
     void Update(float) override;
+
+    // Moves the keyboard cursor one cell (dx along the row, dy up a row);
+    // a step off the field is refused. The first move starts from the cell
+    // the pointer was on, or from the centre.
+    bool MoveCursor(int dx, int dy);
 
     // Lookups need the coordinate in the store; a miss answers null.
     SmartTile* GetTile(Vector3Int center) const { return tiles.Find(center); }
@@ -94,6 +103,7 @@ public:
 
 private:
     void ReplaceStore();
+    Vec2 lastPointer_{-1e9f, -1e9f};
     SmartTile& MakeCell(Vector3Int position, TileType type);
 };
 

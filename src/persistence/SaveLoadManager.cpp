@@ -178,6 +178,7 @@ std::string SaveLoadManager::GenerateJsonString() const {
 
 bool SaveLoadManager::SaveGame() {
     if (GameModeManager::instance && GameModeManager::instance->DoNotSave) return true;
+    if (saveDropped_) return true;
     if (filepath.empty()) SetPaths(ProfileOf(Mode()));
     std::string error;
     if (!WriteFileAtomically(filepath, GenerateJsonString(), &error)) {
@@ -195,6 +196,7 @@ void SaveLoadManager::Reload() {
 
 void SaveLoadManager::ClearSaveAndReload() {
     ClearSave();
+    saveDropped_ = true;
     engine().LoadScene(engine().ActiveSceneIndex());
 }
 

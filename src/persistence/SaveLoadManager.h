@@ -48,11 +48,16 @@ public:
     // False when the record could not be written (the reason is logged).
     bool SaveGame();
     void Reload();
+    // The file is deleted and the scene loaded again; until the reload has
+    // replaced this scene, nothing is written, so the game still in memory
+    // (an action finishing, a purchase) cannot bring the deleted file back.
     void ClearSaveAndReload();
     void ClearAll();
     void ClearSave();
+    bool SaveDropped() const { return saveDropped_; }
 
 private:
+    bool saveDropped_ = false;
     void GenerateAllButTiles();
     void Log(const std::string& line);
 };

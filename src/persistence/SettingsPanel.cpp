@@ -1,5 +1,7 @@
 #include "persistence/SettingsPanel.h"
 
+#include <cstdlib>
+
 #include "catalogue/Enums.h"
 #include "persistence/SettingsManager.h"
 #include "services/GameServices.h"
@@ -45,8 +47,12 @@ void SettingsPanel::OnDestroy() {
     masterSoundSlider = musicSoundSlider = effectsSoundSlider = nullptr;
     NotificationsToggle = nullptr;
     DaypointDropDown = nullptr;
+    UiScaleDropDown = nullptr;
     GPGSButton = ResetButton = ClearSettingsButton = ClearAllButton = ClearSaveButton = CloseButton = nullptr;
-    GPGSText = nullptr;
+    ConfirmButton = CancelButton = nullptr;
+    ConfirmPanel = nullptr;
+    GPGSText = ConfirmText = nullptr;
+    confirmed_ = nullptr;
 }
 
 Button& SettingsPanel::AddButton(Widget& into, const std::string& name, const std::string& label,
@@ -59,9 +65,40 @@ Button& SettingsPanel::AddButton(Widget& into, const std::string& name, const st
 }
 
 void SettingsPanel::Build() {
-    auto slider = [this](const std::string& name, const std::string& label) {
-        auto& s = root_->Add<Slider>(name);
-        s.label = label;
+    // One centred sheet whose column never changes its height: the reset
+    // button keeps its place while hidden, so no control moves under the
+    // pointer when it appears.
+    constexpr float kWidth = 600, kHeight = 530, kPad = 20, kRow = 34, kLabel = 230;
+    constexpr float kInner = kWidth - 2 * kPad;
+    root_->anchor = Anchor::Center;
+    root_->size = {kWidth, kHeight};
+    Panel& sheet = root_->Add<Panel>("Sheet");
+    sheet.style = Panel::Style::Sheet;
+    sheet.size = {kWidth, kHeight};
+    sheet.flow = Flow::Column;
+    sheet.padding = kPad;
+    sheet.gap = 4;
+    Text& title = sheet.Add<Text>("Title");
+    title.text = texts_.title;
+    title.fontSize = 24;
+    title.size = {kInner, 34};
+
+    // A label on the left and its control on the right of one row.
+    auto row = [&](const std::string& name, const std::string& label) -> Panel& {
+        Panel& r = sheet.Add<Panel>(name + "Row");
+        r.flow = Flow::Row;
+        r.gap = 12;
+        r.size = {kInner, kRow};
+        Text& t = r.Add<Text>("Label");
+        t.text = label;
+        t.fontSize = 18;
+        t.anchor = Anchor::Left;
+        t.size = {kLabel, 0};
+        return r;
+    };
+    auto slider = [&](const std::string& name, const std::string& label) {
+        auto& s = row(name, label).Add<Slider>(name);
+        s.size = {kInner - kLabel - 12, kRow};
         s.onValueChanged.push_back([this](float) { OnVolumeChanged(); });
         return &s;
     };
@@ -69,29 +106,104 @@ void SettingsPanel::Build() {
     musicSoundSlider = slider("musicSoundSlider", texts_.musicVolume);
     effectsSoundSlider = slider("effectsSoundSlider", texts_.effectsVolume);
 
-    NotificationsToggle = &root_->Add<Toggle>("NotificationsToggle");
+    NotificationsToggle = &sheet.Add<Toggle>("NotificationsToggle");
     NotificationsToggle->label = texts_.notifications;
+    NotificationsToggle->size = {kInner, 34};
     NotificationsToggle->onValueChanged.push_back([this](bool) { OnNotificationChanged(); });
 
-    DaypointDropDown = &root_->Add<Dropdown>("DaypointDropDown");
-    DaypointDropDown->label = texts_.dayPoint;
+    DaypointDropDown = &row("DaypointDropDown", texts_.dayPoint).Add<Dropdown>("DaypointDropDown");
+    DaypointDropDown->size = {kInner - kLabel - 12, kRow};
     DaypointDropDown->options = texts_.dayPoints;
     DaypointDropDown->onValueChanged.push_back([this](int) { OnDayMomentChanged(); });
 
-    ResetButton = &AddButton(*root_, "ResetButton", texts_.reset, [this] { ResetChanges(); });
-    ClearSettingsButton = &AddButton(*root_, "ClearSettingsButton", texts_.clearSettings, [this] { ClearSettings(); });
-    ClearAllButton = &AddButton(*root_, "ClearAllButton", texts_.clearAll, [this] {
-        if (!onClearAll) return;
-        onClearAll();
-        if (SettingsManager::instance) SettingsManager::instance->ReloadSettings();
+    UiScaleDropDown = &row("UiScaleDropDown", texts_.uiScale).Add<Dropdown>("UiScaleDropDown");
+    UiScaleDropDown->size = {kInner - kLabel - 12, kRow};
+    UiScaleDropDown->options = texts_.uiScales;
+    {
+        const int percent = engine().prefs().GetInt("UiScale", 0);
+        int shown = 0;
+        for (std::size_t i = 1; i < texts_.uiScales.size(); ++i)
+            if (std::atoi(texts_.uiScales[i].c_str()) == percent) shown = static_cast<int>(i);
+        UiScaleDropDown->SetValueWithoutNotify(shown);
+    }
+    UiScaleDropDown->onValueChanged.push_back([this](int index) {
+        const int percent = index <= 0 || index >= static_cast<int>(texts_.uiScales.size())
+                                ? 0
+                                : std::atoi(texts_.uiScales[static_cast<std::size_t>(index)].c_str());
+        engine().prefs().SetInt("UiScale", percent);
+        engine().prefs().Save();
     });
-    ClearSaveButton = &AddButton(*root_, "ClearSaveButton", texts_.clearSave, [this] {
-        if (onClearSave) onClearSave();
-    });
-    GPGSButton = &AddButton(*root_, "GPGSButton", "", [this] { ConnectGPGS(); });
+
+    Panel& resetPlace = sheet.Add<Panel>("ResetPlace");
+    resetPlace.size = {kInner, 40};
+    ResetButton = &AddButton(resetPlace, "ResetButton", texts_.reset, [this] { ResetChanges(); });
+    ResetButton->anchor = Anchor::Center;
+    ResetButton->size = {kInner, 40};
+    ClearSettingsButton = &AddButton(sheet, "ClearSettingsButton", texts_.clearSettings, [this] { ClearSettings(); });
+    GPGSButton = &AddButton(sheet, "GPGSButton", "", [this] { ConnectGPGS(); });
     GPGSText = &GPGSButton->Add<Text>("GPGSText");
     GPGSText->text = texts_.connectGPGS;
-    CloseButton = &AddButton(*root_, "CloseButton", texts_.close, [this] { ClosePanel(); });
+    GPGSText->anchor = Anchor::Center;
+
+    // The destructive buttons stand apart, in red, and ask first.
+    Panel& danger = sheet.Add<Panel>("DangerRow");
+    danger.flow = Flow::Row;
+    danger.gap = 16;
+    danger.size = {kInner, 40};
+    ClearSaveButton = &AddButton(danger, "ClearSaveButton", texts_.clearSave, [this] {
+        AskToConfirm(texts_.confirmClearSave, texts_.confirmClearSaveDetail, [this] {
+            if (!onClearSave) return;
+            ClosePanel();
+            onClearSave();
+        });
+    });
+    ClearAllButton = &AddButton(danger, "ClearAllButton", texts_.clearAll, [this] {
+        AskToConfirm(texts_.confirmClearAll, texts_.confirmClearAllDetail, [this] {
+            if (!onClearAll) return;
+            ClosePanel();
+            onClearAll();
+            if (SettingsManager::instance) SettingsManager::instance->ReloadSettings();
+        });
+    });
+    for (Button* b : {ClearSaveButton, ClearAllButton}) {
+        b->style = Button::Style::Danger;
+        b->size = {(kInner - 16) / 2, 40};
+    }
+    CloseButton = &AddButton(sheet, "CloseButton", texts_.close, [this] { ClosePanel(); });
+    CloseButton->anchor = Anchor::Right;
+    CloseButton->size = {160, 40};
+
+    ConfirmPanel = &root_->Add<Panel>("ConfirmPanel");
+    ConfirmPanel->style = Panel::Style::Sheet;
+    ConfirmPanel->anchor = Anchor::Center;
+    ConfirmPanel->size = {460, 210};
+    ConfirmPanel->padding = 24;
+    ConfirmText = &ConfirmPanel->Add<Text>("Question");
+    ConfirmText->fontSize = 20;
+    ConfirmText->size = {412, 100};
+    ConfirmButton = &AddButton(*ConfirmPanel, "ConfirmButton", texts_.confirm, [this] {
+        ConfirmPanel->shown = false;
+        // Taken out first: the action may reload the scene.
+        auto action = std::move(confirmed_);
+        confirmed_ = nullptr;
+        if (action) action();
+    });
+    ConfirmButton->style = Button::Style::Danger;
+    ConfirmButton->anchor = Anchor::BottomLeft;
+    ConfirmButton->size = {190, 42};
+    CancelButton = &AddButton(*ConfirmPanel, "CancelButton", texts_.cancel, [this] {
+        ConfirmPanel->shown = false;
+        confirmed_ = nullptr;
+    });
+    CancelButton->anchor = Anchor::BottomRight;
+    CancelButton->size = {190, 42};
+    ConfirmPanel->shown = false;
+}
+
+void SettingsPanel::AskToConfirm(const std::string& question, const std::string& detail, std::function<void()> action) {
+    ConfirmText->text = question + "\n<color=#6b5a45>" + detail + "</color>";
+    confirmed_ = std::move(action);
+    ConfirmPanel->shown = true;
 }
 
 IPreferenceStore& SettingsPanel::Store() {
@@ -121,6 +233,8 @@ void SettingsPanel::UpdateSettingsPanel(const SettingsProfile& profile) {
 void SettingsPanel::ClosePanel() {
     root_->shown = false;
     ResetButton->shown = false;
+    ConfirmPanel->shown = false;
+    confirmed_ = nullptr;
 }
 
 void SettingsPanel::OnVolumeChanged() {

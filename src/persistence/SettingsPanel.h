@@ -32,12 +32,22 @@ struct SettingsPanelTexts {
     std::string effectsVolume = "Звуки";
     std::string notifications = "Уведомлять о новом дне";
     std::string dayPoint = "Восполнение энергии";
+    std::string uiScale = "Масштаб интерфейса";
+    // Entry 0 fits the window; the others are percents.
+    std::vector<std::string> uiScales = {"По окну", "75 %", "100 %", "125 %", "150 %", "175 %", "200 %"};
     std::string reset = "Отменить изменения";
     std::string clearSettings = "Настройки по умолчанию";
     std::string clearAll = "Удалить все данные";
     std::string clearSave = "Удалить сохранение";
     std::string connectGPGS = "Подключить Play Games";
     std::string close = "Закрыть";
+    std::string title = "Настройки";
+    std::string confirmClearSave = "Удалить сохранение?";
+    std::string confirmClearAll = "Удалить все данные?";
+    std::string confirmClearSaveDetail = "Игра этого режима начнётся заново.";
+    std::string confirmClearAllDetail = "Сотрутся настройки, рекорды и вход в онлайн-ферму.";
+    std::string confirm = "Удалить";
+    std::string cancel = "Отмена";
 };
 
 class SettingsPanel final : public SoundStarter {
@@ -50,6 +60,10 @@ public:
     Slider* effectsSoundSlider = nullptr;
     Toggle* NotificationsToggle = nullptr;
     Dropdown* DaypointDropDown = nullptr;
+    // The interface's size: a setting of this device ("UiScale", percent,
+    // 0 to fit the window), applied at once and kept apart from the
+    // profile's apply-and-reset, since it is not part of a game's settings.
+    Dropdown* UiScaleDropDown = nullptr;
     Button* GPGSButton = nullptr;
     Text* GPGSText = nullptr;       // the label inside GPGSButton
     Button* ResetButton = nullptr;  // shown only once something changed
@@ -57,6 +71,11 @@ public:
     Button* ClearAllButton = nullptr;
     Button* ClearSaveButton = nullptr;
     Button* CloseButton = nullptr;
+    // The question a destructive button asks before it acts.
+    Panel* ConfirmPanel = nullptr;
+    Text* ConfirmText = nullptr;
+    Button* ConfirmButton = nullptr;
+    Button* CancelButton = nullptr;
 
     // The working copy the controls edit, and the record shown when the
     // panel was last filled, which ResetChanges goes back to.
@@ -64,6 +83,7 @@ public:
     SettingsProfile UnchangedProfile;
 
     // Bound by the scene to the save manager's wipes; unset ones do nothing.
+    // Each runs only after the player confirmed it.
     // After onClearAll the settings are read from the store again, so the
     // wiped settings are not kept alive in memory and written back later.
     std::function<void()> onClearAll;
@@ -89,6 +109,8 @@ public:
     // The game services' answer to a sign-in: once signed in the button is
     // done with; a failure leaves it as it was.
     void GPGSUpdated(bool isAuthenticated);
+    // Shows the confirmation; "Удалить" runs `action`, "Отмена" only closes.
+    void AskToConfirm(const std::string& question, const std::string& detail, std::function<void()> action);
 
 private:
     void Build();
@@ -100,6 +122,7 @@ private:
     SettingsPanelTexts texts_;
     std::unique_ptr<Panel> ownRoot_;
     Panel* root_ = nullptr;
+    std::function<void()> confirmed_;
 };
 
 }  // namespace sotka

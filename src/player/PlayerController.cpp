@@ -5,6 +5,7 @@
 #include "field/SmartTilemap.h"
 #include "modes/GameModeManager.h"
 #include "persistence/SaveLoadManager.h"
+#include "tiles/CellInfo.h"
 #include "tiles/SmartTile.h"
 #include "ui/AudioManager.h"
 #include "ui/UIScript.h"
@@ -34,6 +35,9 @@ void PlayerController::Update(float) {
     if (!canInteract) {
         // No HUD button reacts while an action runs.
         if (UIScript) UIScript->pointerHitTesting = false;
+        const bool handEndsDay =
+            !GameModeManager::instance || GameModeManager::instance->GameMode != GameMode::RealTime;
+        if (input.GetKeyDown(Key::Enter) || (handEndsDay && input.GetKeyDown(Key::Space))) RefuseWhileBusy();
         return;
     }
     if (UIScript) UIScript->pointerHitTesting = true;
@@ -47,6 +51,13 @@ void PlayerController::Update(float) {
     const Key digits[] = {Key::Digit1, Key::Digit2, Key::Digit3, Key::Digit4};
     for (int i = 0; i < 4; ++i)
         if (input.GetKeyDown(digits[i])) ChangeTool(i);
+    // The keyboard's click on the cursor cell: Enter the hand tool, Shift
+    // and Enter the scythe, as the right button does.
+    if (input.GetKeyDown(Key::Enter)) input.shift ? RightClick() : Click();
+}
+
+void PlayerController::RefuseWhileBusy() {
+    if (UIScript) UIScript->Toast(refusal::kBusy);
 }
 
 void PlayerController::ShowBattery() {
@@ -85,12 +96,18 @@ void PlayerController::RestoreEnergy(int amount) {
 void PlayerController::Click() {
     // Placing and moving buildings takes the click in building mode.
     if (isBuilding) return;
-    if (canInteract) StartRoutine(ClickRoutine());
+    if (canInteract)
+        StartRoutine(ClickRoutine());
+    else
+        RefuseWhileBusy();
 }
 
 void PlayerController::RightClick() {
     if (isBuilding) return;
-    if (canInteract) StartRoutine(RightClickRoutine());
+    if (canInteract)
+        StartRoutine(RightClickRoutine());
+    else
+        RefuseWhileBusy();
 }
 
 Routine PlayerController::RightClickRoutine() {
@@ -125,6 +142,13 @@ Routine PlayerController::ToolAction() {
     sotka::SmartTilemap* field = SmartTilemap;
     InventoryManager* inv = InventoryManager::instance;
     auto working = [inv](ToolType t) { return inv && inv->IsToolWorking(t); };
+    // Asked before anything is spent, so the reason describes the state
+    // the player clicked in.
+    const bool freeAction = (curTool == Tool::Watercan && working(ToolType::Unlimitedwatercan)) ||
+                            (curTool == Tool::SeedBag && working(ToolType::Carpetseeder));
+    const std::string refused = WhyToolRefused(curTool, field->GetPlayerTile(), curEnergy > 0 || freeAction,
+                                               inv ? inv->SeedCount(seedBagCrop) : 0);
+    bool acted = true;
     switch (curTool) {
         case Tool::Hoe:
             if (HasEnergy() && field->AvailabilityCheck("hoe")) {
@@ -132,12 +156,16 @@ Routine PlayerController::ToolAction() {
                 const Vector3Int remembered = field->Playercoord;
                 co_await field->HoeTile();
                 if (working(ToolType::Doublehoe)) co_await field->HoeRandomNeighbor(remembered);
+            } else {
+                acted = false;
             }
             break;
         case Tool::Watercan:
             if ((HasEnergy() || working(ToolType::Unlimitedwatercan)) && field->AvailabilityCheck("water")) {
                 if (!working(ToolType::Unlimitedwatercan)) LoseOneEnergy();
                 co_await field->WaterTile();
+            } else {
+                acted = false;
             }
             break;
         case Tool::SeedBag:
@@ -146,20 +174,29 @@ Routine PlayerController::ToolAction() {
                 inv->LoseSeed(seedBagCrop);
                 if (!working(ToolType::Carpetseeder)) LoseOneEnergy();
                 co_await field->SeedTile(seedBagCrop);
+            } else {
+                acted = false;
             }
             break;
         case Tool::Collect: {
-            if (working(ToolType::Wetscythe) && field->AvailabilityCheck("water")) co_await field->WaterTile();
+            acted = false;
+            if (working(ToolType::Wetscythe) && field->AvailabilityCheck("water")) {
+                acted = true;
+                co_await field->WaterTile();
+            }
             SmartTile* cell = field->GetPlayerTile();
             if (HasEnergy() && working(ToolType::Greenscythe) && cell && cell->type == TileType::WateredSoil) {
                 // The green scythe hastens a weed out of wet soil, for free.
+                acted = true;
                 while (cell->type == TileType::WateredSoil) co_await cell->OnNeyDayed(field->animtime);
             } else if (field->AvailabilityCheck("collect")) {
+                acted = true;
                 co_await field->CollectTile();
             }
             break;
         }
     }
+    if (!acted && !refused.empty() && UIScript) UIScript->Toast(refused);
 }
 
 }  // namespace sotka

@@ -47,6 +47,8 @@ public:
 
 private:
     void ShowBattery();
+    // A press that came while an action runs says why nothing happens.
+    void RefuseWhileBusy();
     Routine ToolAction();
 };
 

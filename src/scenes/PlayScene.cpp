@@ -151,7 +151,7 @@ void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile
             if (SaveLoadManager::instance) SaveLoadManager::instance->ClearAll();
         };
         panel.onClearSave = [] {
-            if (SaveLoadManager::instance) SaveLoadManager::instance->ClearSave();
+            if (SaveLoadManager::instance) SaveLoadManager::instance->ClearSaveAndReload();
         };
     }
 }
@@ -206,12 +206,17 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     auto& canvas = hud.AddComponent<Canvas>();
     canvas.sortingOrder = 10;
     hud.AddComponent<UIScript>();
+    // The shops: one centred sheet each, of one size, so that a shop opened
+    // over the other covers it exactly (the HUD closes the other anyway).
+    constexpr Vec2 kShopSize{720, 450};
     Widget& shops = canvas.root.Add<Panel>("ShopsPanel");
-    auto shopPanel = [&shops](const char* name) -> Panel& {
+    shops.anchor = Anchor::Center;
+    shops.size = kShopSize;
+    auto shopPanel = [&shops, kShopSize](const char* name) -> Panel& {
         Panel& p = shops.Add<Panel>(name);
-        p.anchor = Anchor::Center;
         p.style = Panel::Style::Sheet;
-        p.size = {520, 420};
+        p.anchor = Anchor::Center;
+        p.size = kShopSize;
         p.shown = false;  // opened from the HUD's shop buttons
         return p;
     };
@@ -221,7 +226,7 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     auto& toolShop = hud.CreateChild("ToolShop").AddComponent<ToolShopPanel>(&shopPanel("ToolShopPanel"));
     toolShop.ChangeToolCost = data.toolChangeCost;
     hud.CreateChild("TimePanel").AddComponent<TimePanel>();
-    auto& hudView = hud.AddComponent<HudView>(&canvas.root);
+    auto& hudView = hud.AddComponent<HudView>(&canvas.root, LoadHudData(root, data.hudFile, engine.log()));
     // The encyclopedia, above the HUD and the shops, opened from the HUD.
     EncyclopediaSetup croponom;
     croponom.parent = &canvas.root;

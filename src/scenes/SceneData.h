@@ -42,6 +42,7 @@ struct PlaySceneData {
     // The tutorial's steps and results panel; empty outside training.
     std::string tutorialFile;
     std::string encyclopediaFile = "encyclopedia.json";
+    std::string hudFile = "ui/hud.json";
 };
 
 // Reads a scene file; problems are warnings naming the file and key, and a

@@ -49,7 +49,27 @@ Routine UIScript::BlinkRoutine() {
     hud.blinking = false;
 }
 
-void UIScript::ChangeCoins(int amount) { hud.coins = amount; }
+void UIScript::Update(float dt) {
+    if (hud.toastLeft <= 0) return;
+    hud.toastLeft -= dt;
+    if (hud.toastLeft <= 0) {
+        hud.toastLeft = 0;
+        hud.toast.clear();
+    }
+}
+
+void UIScript::Toast(const std::string& text) {
+    hud.toast = text;
+    hud.toastLeft = kToastSeconds;
+    ++hud.toastSerial;
+}
+
+void UIScript::ChangeCoins(int amount) {
+    hud.coins = amount;
+    // What the shops let the player press follows the purse.
+    if (SeedShopScript::instance) SeedShopScript::instance->RefreshAffordable();
+    if (ToolShopPanel::instance) ToolShopPanel::instance->RefreshAffordable();
+}
 
 void UIScript::ChangeInventoryHover(int index) { hud.hoverSlot = index; }
 
@@ -62,6 +82,10 @@ void UIScript::ClosePanel() {
     }
     if (CroponomPanel && CroponomPanel->IsOpen()) {
         CroponomPanel->Close();
+        return;
+    }
+    if (auto* view = gameObject().GetComponent<HudView>(); view && view->timeHintPanel && view->timeHintPanel->shown) {
+        view->ShowTimeHint(false);
         return;
     }
     if (TimePanel::instance && TimePanel::instance->isOpen) {

@@ -6,6 +6,7 @@
 // renderer draws it and a headless scene simply has nobody looking.
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "catalogue/Enums.h"
@@ -41,6 +42,11 @@ struct HudState {
     bool toolShopUsable = false;
     bool seedShopUsable = true;
     bool buildingShopShown = false;
+    // The toast line: why the last action was refused, shown for a while.
+    // `toastSerial` grows with every toast, so a repeated text shows again.
+    std::string toast;
+    float toastLeft = 0;
+    int toastSerial = 0;
 };
 
 // Its `pointerHitTesting` (from PointerHitGate) is the hit-testing of the
@@ -56,7 +62,14 @@ public:
     Encyclopedia* CroponomPanel = nullptr;
     Button* CroponomButton = nullptr;
 
+    // Seconds a toast stays up.
+    static constexpr float kToastSeconds = 2.5f;
+
     void Awake() override { instance = this; }
+    void Update(float dt) override;
+    // Says in the toast line why something the player asked for did not
+    // happen.
+    void Toast(const std::string& text);
     void OnDestroy() override {
         if (instance == this) instance = nullptr;
     }

@@ -1,6 +1,7 @@
 // Sounds made from clip names, and the mixer that plays them, without any
 // audio hardware.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -25,6 +26,10 @@ const std::vector<std::string> kNames{
     "sfx/watered_1",     "sfx/watered_4",     "sfx/seeded_1",      "sfx/seeded_2", "sfx/collect_1", "sfx/collect_3",
     "sfx/zero_energy_1", "sfx/zero_energy_2", "sfx/click_wrong_1", "ui/page_1",    "ui/page_2",     "music/field_1",
     "music/field_2",     "music/field_3",     "something/else"};
+
+// One step of the 16-bit samples the clips are kept in, and a little for
+// float rounding.
+constexpr double kStep = 1.0 / SynthClip::kFullScale + 1e-6;
 
 // Energy-weighted mean frequency: how bright a sound is, in Hz.
 double Brightness(const std::vector<float>& s, int rate) {
@@ -82,13 +87,14 @@ TEST(SynthTest, EveryFamilyIsAudibleNeverClipsAndStartsAndEndsSilent) {
         EXPECT_EQ(s.front(), 0.0f);
         EXPECT_EQ(s.back(), 0.0f);
         // No click at either end: the sound rises no faster than a 1 ms ramp
-        // and dies away at least as gently as a 5 ms one.
+        // and dies away at least as gently as a 5 ms one, give or take one
+        // step of the 16-bit samples.
         const double ms = kRate / 1000.0;
         for (std::size_t i = 0; i < 5 * ms; ++i) {
             if (i < ms) {
-                EXPECT_LE(std::abs(s[i]), i / ms + 1e-6) << "sample " << i;
+                EXPECT_LE(std::abs(s[i]), i / ms + kStep) << "sample " << i;
             }
-            EXPECT_LE(std::abs(s[s.size() - 1 - i]), i / (5 * ms) + 1e-6) << "sample " << i << " from the end";
+            EXPECT_LE(std::abs(s[s.size() - 1 - i]), i / (5 * ms) + kStep) << "sample " << i << " from the end";
         }
     }
 }
@@ -163,6 +169,33 @@ TEST(SynthTest, SongsRepeatTheirLoopSampleForSample) {
     }
 }
 
+// Clips are kept as 16-bit samples, and a song only as one pass of its loop:
+// its full length would cost tens of megabytes for the same sound.
+TEST(SynthTest, ClipsKeepSixteenBitSamplesAndSongsOnlyTheirLoop) {
+    constexpr int kRate = 48000;
+    const SynthClip effect = Render("sfx/watered_1", 0.5, kRate);
+    EXPECT_EQ(effect.frames, 24000u);
+    EXPECT_EQ(effect.Bytes(), 24000 * sizeof(std::int16_t));
+    const SynthClip song = Render("music/field_2", 112, kRate);
+    EXPECT_EQ(song.frames, 112u * kRate);
+    EXPECT_EQ(song.Bytes(), std::lround(MusicLoopSeconds("music/field_2") * kRate) * sizeof(std::int16_t));
+    // What a player reads is what Synthesize answers, to the sample.
+    for (const SynthClip* c : {&effect, &song}) {
+        const std::vector<float> s =
+            Synthesize(c == &effect ? "sfx/watered_1" : "music/field_2", static_cast<double>(c->frames) / kRate, kRate);
+        ASSERT_EQ(s.size(), c->frames);
+        for (std::size_t i = 0; i < s.size(); i += 997) ASSERT_EQ(s[i], c->At(i)) << "sample " << i;
+    }
+}
+
+TEST(SynthTest, ASongStopsBeingMadeWhenAskedTo) {
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(Render("music/field_1", 96, 48000, &stop).frames, 0u);
+    EXPECT_EQ(Render("sfx/hoed_1", 0.3, 48000, &stop).frames, 14400u) << "effects are too short to stop";
+    stop = false;
+    EXPECT_EQ(Render("music/field_1", 2, 8000, &stop).frames, 16000u);
+}
+
 TEST(SynthTest, TheTwoSongsDiffer) {
     EXPECT_NE(MusicLoopSeconds("music/field_1"), MusicLoopSeconds("music/field_2"));
     EXPECT_GT(RmsDifference(Synthesize("music/field_1", 5, 22050), Synthesize("music/field_3", 5, 22050)), 0.02);
@@ -208,16 +241,92 @@ TEST(SynthDeviceTest, ANewSourceHasNoClipFullVolumeAndPlaysNothing) {
 TEST(SynthDeviceTest, PlaysTheClipAtItsVolumeOnBothChannels) {
     Mixer m;
     const AudioClip* clip = m.device.AddClip("sfx/collect_1", 0.1);
-    const std::vector<float> samples = Synthesize("sfx/collect_1", 0.1, kMixRate);
+    const SynthClip samples = Render("sfx/collect_1", 0.1, kMixRate);
     auto source = m.device.CreateSource();
     source->SetVolume(0.5f);
     source->SetClip(clip);
     EXPECT_EQ(source->clip(), clip);
     source->Play();
-    const std::vector<float> out = m.Pull(static_cast<int>(samples.size()));
-    for (std::size_t f = 0; f < samples.size(); ++f) {
-        ASSERT_FLOAT_EQ(out[2 * f], 0.5f * samples[f]) << "frame " << f;
+    const std::vector<float> out = m.Pull(static_cast<int>(samples.frames));
+    for (std::size_t f = 0; f < samples.frames; ++f) {
+        ASSERT_NEAR(out[2 * f], 0.5 * samples.samples[f] / SynthClip::kFullScale, kStep) << "frame " << f;
         ASSERT_EQ(out[2 * f + 1], out[2 * f]) << "frame " << f;
+    }
+}
+
+// The worker may not have come to a clip when the game first plays it.
+TEST(SynthDeviceTest, AClipAskedForBeforeItIsMade) {
+    struct Case {
+        const char* name;
+        double seconds;
+    };
+    for (const Case& c : std::vector<Case>{{"sfx/hoed_2", 0.3}, {"music/field_3", 3.0}}) {
+        SCOPED_TRACE(c.name);
+        Mixer m;
+        // Many songs ahead of it keep the worker busy.
+        for (int i = 1; i <= 6; ++i) m.device.AddClip("music/queue_" + std::to_string(i), 60);
+        const AudioClip* clip = m.device.AddClip(c.name, c.seconds);
+        const SynthClip expected = Render(c.name, c.seconds, kMixRate);
+        auto source = m.device.CreateSource();
+        source->SetVolume(0.5f);  // below the limiter's knee, so what is heard is the clip itself
+        source->SetClip(clip);
+        source->Play();
+        EXPECT_TRUE(source->IsPlaying());
+        // An effect is made there and then: it answers a click.
+        if (IsQuickToRender(c.name, c.seconds)) {
+            EXPECT_TRUE(m.device.IsReady(clip));
+        }
+        // A song waits, silent, and starts from its beginning once made; the
+        // samples arrive between two buffers, so the first one that is not
+        // silent is the song's first.
+        constexpr int kBuffer = 64;
+        bool audible = false;
+        for (int f = 0; f < kBuffer; ++f) audible = audible || expected.At(f) != 0;
+        ASSERT_TRUE(audible) << "a silent start would hide where the clip begins";
+        std::vector<float> out;
+        for (;;) {
+            const bool readyBefore = m.device.IsReady(clip);
+            out = m.Pull(kBuffer);
+            if (std::any_of(out.begin(), out.end(), [](float x) { return x != 0; })) break;
+            ASSERT_FALSE(readyBefore) << "made, and still silent";
+            EXPECT_TRUE(source->IsPlaying());
+            std::this_thread::yield();
+        }
+        for (std::size_t f = 0; f < expected.frames; f += kBuffer) {
+            if (f > 0) out = m.Pull(kBuffer);
+            for (std::size_t k = 0; k < kBuffer && f + k < expected.frames; ++k)
+                ASSERT_NEAR(out[2 * k], 0.5 * expected.At(f + k), kStep) << "frame " << f + k;
+        }
+        EXPECT_FALSE(source->IsPlaying());
+    }
+}
+
+TEST(SynthDeviceTest, TheWorkerMakesEveryClipOnce) {
+    Mixer m;
+    EXPECT_EQ(m.device.SampleBytes(), 0u);
+    const AudioClip* song = m.device.AddClip("music/field_1", 30);
+    const AudioClip* effect = m.device.AddClip("sfx/seeded_1", 0.25);
+    // Remade before or while the worker makes it: the last length counts.
+    m.device.AddClip("sfx/seeded_1", 0.5);
+    m.device.WaitUntilAllReady();
+    EXPECT_TRUE(m.device.IsReady(song));
+    EXPECT_TRUE(m.device.IsReady(effect));
+    RecordingAudioDevice other;
+    EXPECT_FALSE(m.device.IsReady(other.AddClip("sfx/seeded_1", 0.5)));
+    EXPECT_EQ(m.device.SampleBytes(),
+              (Render("music/field_1", 30, kMixRate).samples.size() + 4000) * sizeof(std::int16_t));
+}
+
+// A device that goes away while it still has songs to make must not wait
+// for them; the sanitizer builds catch a worker left touching freed state.
+TEST(SynthDeviceTest, ADeviceMayGoWhileItsWorkerIsBusy) {
+    for (int round = 0; round < 3; ++round) {
+        Mixer m;
+        for (int i = 1; i <= 4; ++i) m.device.AddClip("music/field_" + std::to_string(i), 200);
+        auto source = m.device.CreateSource();
+        source->SetClip(m.device.Clip("music/field_2"));
+        source->Play();
+        m.Pull(64);
     }
 }
 
@@ -327,6 +436,8 @@ TEST(SynthDeviceTest, EveryClipOfTheGameIsMadeAndSoundsLikeItsUse) {
     ASSERT_TRUE(data);
     SynthAudioDevice device(kMixRate);
     for (const AudioClip& c : data->library) EXPECT_NE(device.AddClip(c.name, c.length), nullptr) << c.name;
+    device.WaitUntilAllReady();
+    for (const AudioClip& c : data->library) EXPECT_TRUE(device.IsReady(device.Clip(c.name))) << c.name;
     const std::map<Sounds, SoundFamily> families{
         {Sounds::Button, SoundFamily::Tick},      {Sounds::NextPage, SoundFamily::Swish},
         {Sounds::ClickOnTile, SoundFamily::Tick}, {Sounds::Collect, SoundFamily::Chime},
@@ -357,6 +468,10 @@ TEST(SynthDeviceTest, MixingOnAnotherThreadWhileTheGamePlays) {
     const AudioClip* a = m.device.AddClip("sfx/hoed_1", 0.05);
     const AudioClip* b = m.device.AddClip("sfx/click_1", 0.02);
     const AudioClip* c = m.device.AddClip("sfx/seeded_1", 0.04);
+    const AudioClip* song = m.device.AddClip("music/field_1", 4);
+    auto music = m.device.CreateSource();
+    music->SetClip(song);
+    music->Play();
     std::atomic<bool> done{false};
     std::thread audio([&] {
         std::vector<float> out(2 * 64);
@@ -373,6 +488,8 @@ TEST(SynthDeviceTest, MixingOnAnotherThreadWhileTheGamePlays) {
         (void)source->IsPlaying();
         // Remade while a player may hold it.
         if (i % 3 == 0) m.device.AddClip("sfx/seeded_1", 0.01 + (i % 4) * 0.01);
+        // And a song remade while the worker may be making it.
+        if (i % 500 == 0) m.device.AddClip("music/field_1", 4 + i / 500);
     }
     done = true;
     audio.join();

@@ -9,6 +9,8 @@
 #include "economy/SeedShopScript.h"
 #include "modes/GameModeManager.h"
 #include "persistence/SaveLoadManager.h"
+#include "persistence/SettingsManager.h"
+#include "persistence/SettingsPanel.h"
 
 namespace sotka {
 namespace {
@@ -149,6 +151,34 @@ TEST_F(SaveLoadManagerTest, ClearAllKeepsOnlyTheOnePreference) {
     EXPECT_EQ(engine.prefs().GetInt("SaveDropped 26.02"), 3);
     EXPECT_FALSE(engine.prefs().HasKey("player_email"));
     EXPECT_TRUE(std::filesystem::exists(Saves() / "save-2.txt"));  // saves are not touched
+}
+
+TEST_F(SaveLoadManagerTest, TheSettingsDeleteOfTheSaveIsNotUndoneByTheGameStillInMemory) {
+    Start(3);
+    ASSERT_TRUE(std::filesystem::exists(Saves() / "save-2.txt"));
+    SaveLoadManager& old = *SaveLoadManager::instance;
+    const int coinsBefore = InventoryManager::instance->coins;
+    InventoryManager::instance->AddCoins(50);  // a game worth keeping, in memory only
+    auto* panel = SettingsManager::instance->SettingsPanel;
+    ASSERT_NE(panel, nullptr);
+    panel->ShowPanel();
+    ASSERT_TRUE(panel->ClearSaveButton->Click());
+    EXPECT_TRUE(std::filesystem::exists(Saves() / "save-2.txt")) << "nothing is deleted before the confirmation";
+    ASSERT_TRUE(panel->ConfirmButton->Click());
+    EXPECT_FALSE(std::filesystem::exists(Saves() / "save-2.txt"));
+    // An action of the old scene ending before the reload writes nothing.
+    if (SaveLoadManager::instance == &old) {
+        old.Sequence(true);
+        old.Sequence(false);
+        EXPECT_FALSE(std::filesystem::exists(Saves() / "save-2.txt"));
+    }
+    engine.Step(0);
+    ASSERT_TRUE(loop.RunUntil([] { return PlayerController::canInteract; }));
+    // The reloaded scene starts a new game and saves that one.
+    ASSERT_NE(SaveLoadManager::instance, nullptr);
+    EXPECT_FALSE(SaveLoadManager::instance->SaveDropped());
+    EXPECT_EQ(InventoryManager::instance->coins, coinsBefore);
+    EXPECT_TRUE(std::filesystem::exists(Saves() / "save-2.txt"));
 }
 
 }  // namespace

@@ -509,14 +509,18 @@ TEST_F(SettingsTest, OnlyASuccessfulSignInRetiresTheGameServicesButton) {
     EXPECT_FALSE(next.panel->GPGSButton->interactable);
 }
 
-TEST_F(SettingsTest, TheWipeButtonsCallTheirHooksAndAWipeOfTheStoreResetsTheSettings) {
+TEST_F(SettingsTest, TheWipeButtonsAreDangerousAskFirstAndThenCallTheirHooks) {
     Profile(0.1f, 0.2f, 0.3f, 3, false, true).Save(store);
     Session& r = Start();
     SettingsPanel& p = *r.panel;
     p.ShowPanel();
+    EXPECT_EQ(p.ClearAllButton->style, Button::Style::Danger);
+    EXPECT_EQ(p.ClearSaveButton->style, Button::Style::Danger);
     const PreferenceEntries before = store.Entries();
     EXPECT_TRUE(p.ClearAllButton->Click());
+    EXPECT_TRUE(p.ConfirmButton->Click());
     EXPECT_TRUE(p.ClearSaveButton->Click());
+    EXPECT_TRUE(p.ConfirmButton->Click());
     EXPECT_EQ(store.Entries(), before) << "unbound wipes do nothing";
 
     int saves = 0, wipes = 0;
@@ -526,11 +530,25 @@ TEST_F(SettingsTest, TheWipeButtonsCallTheirHooksAndAWipeOfTheStoreResetsTheSett
         store.DeleteAll();
         store.SetInt("SaveDropped 26.02", 1);
     };
+    // A press only asks; "Отмена" leaves everything as it was.
     p.ClearSaveButton->Click();
+    ASSERT_TRUE(p.ConfirmPanel->shown);
+    EXPECT_EQ(p.ConfirmText->text.rfind("Удалить сохранение?", 0), 0u);
+    EXPECT_EQ(saves, 0);
+    ASSERT_TRUE(p.CancelButton->Click());
+    EXPECT_FALSE(p.ConfirmPanel->shown);
+    EXPECT_EQ(saves, 0);
+    p.ClearSaveButton->Click();
+    ASSERT_TRUE(p.ConfirmButton->Click());
     EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(p.root().shown) << "the panel closes before the scene reloads";
     EXPECT_EQ(store.Entries(), before);
 
+    p.ShowPanel();
     p.ClearAllButton->Click();
+    EXPECT_EQ(p.ConfirmText->text.rfind("Удалить все данные?", 0), 0u);
+    EXPECT_EQ(wipes, 0);
+    p.ConfirmButton->Click();
     EXPECT_EQ(wipes, 1);
     EXPECT_EQ(r.manager->settingsProfile, SettingsProfile::Defaults());
     EXPECT_EQ(p.masterSoundSlider->value, 1.0f);
@@ -539,7 +557,17 @@ TEST_F(SettingsTest, TheWipeButtonsCallTheirHooksAndAWipeOfTheStoreResetsTheSett
     EXPECT_FALSE(RealTImeManager::skipOne);
     r.engine.Step(0.02);
     EXPECT_EQ(store.Entries(), (PreferenceEntries{{"SaveDropped 26.02", 1}})) << "the wiped settings stay wiped";
-    EXPECT_EQ(r.ButtonSounds(), 4u);
+    EXPECT_EQ(r.ButtonSounds(), 10u);
+}
+
+TEST_F(SettingsTest, TheResetButtonKeepsItsPlaceSoNothingMovesWhenItAppears) {
+    Session& r = Start();
+    SettingsPanel& p = *r.panel;
+    Widget* place = p.ResetButton->parent();
+    ASSERT_NE(place, nullptr);
+    EXPECT_NE(place, p.ClearAllButton->parent()) << "the reset button sits in a place of its own";
+    EXPECT_GT(place->size.y, 0) << "a fixed height, not fitted to a hidden button";
+    EXPECT_GT(place->size.x, 0);
 }
 
 TEST_F(SettingsTest, ThePanelBuildsUnderTheWidgetItIsGivenAndLeavesItWhenDestroyed) {

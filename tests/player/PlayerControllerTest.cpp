@@ -5,6 +5,7 @@
 
 #include "TestWorld.h"
 #include "calendar/TimeManager.h"
+#include "field/PointerMarker.h"
 #include "modes/GameModeManager.h"
 #include "persistence/SaveLoadManager.h"
 #include "player/ClickableObject.h"
@@ -26,6 +27,11 @@ protected:
     int Saves() const { return SaveLoadManager::instance->saveCount - saves0; }
     SmartTile& C(int x, int y) { return w.Cell(x, y); }
     HudState& hud() { return UIScript::instance->hud; }
+    const IHexTileLayer& Marks() {
+        auto* marker = w.field->gameObject().GetComponent<PointerMarker>();
+        if (!marker || !marker->layer) throw std::runtime_error("no pointer marker");
+        return *marker->layer;
+    }
     TestWorld w;
     int saves0 = 0;
 };
@@ -192,6 +198,58 @@ TEST_F(PlayerControllerTest, ShowTileTypeLogsTheClickedCell) {
     w.log().Clear();
     w.ClickCell(0, 1);
     EXPECT_TRUE(w.log().Contains("(0, 1, 0)   Soil"));
+}
+
+TEST_F(PlayerControllerTest, TheArrowKeysMoveACursorThatEnterWorksOnAndThePointerTakesBack) {
+    w.Fill(TileType::Sand);
+    w.PointAt(0, 0);
+    w.engine.Step(0.016);
+    auto press = [&](Key key, bool shift = false) {
+        w.engine.input().shift = shift;
+        w.engine.input().PressKey(key);
+        w.engine.Step(0.016);
+        w.engine.input().shift = false;
+    };
+    struct Move {
+        Key key;
+        Vector3Int to;
+    };
+    // Up and down zigzag between the rows' neighbours; y grows upward.
+    const Move moves[] = {{Key::Right, {1, 0, 0}}, {Key::Up, {1, 1, 0}},   {Key::Up, {1, 2, 0}},
+                          {Key::Left, {0, 2, 0}},  {Key::Down, {0, 1, 0}}, {Key::Down, {0, 0, 0}}};
+    for (const Move& m : moves) {
+        press(m.key);
+        EXPECT_EQ(w.field->Playercoord, m.to);
+        EXPECT_TRUE(w.field->keyboardCursor);
+    }
+    // The cursor is drawn on its own layer, the old mark taken away.
+    const IHexTileLayer& marks = Marks();
+    EXPECT_EQ(marks.GetTile({0, 0, 0}), "fx/cursor");
+    EXPECT_EQ(marks.GetTile({1, 0, 0}), "");
+    press(Key::Right);
+    w.player().ChangeTool(0);
+    press(Key::Enter);
+    ASSERT_TRUE(w.loop.RunUntil(
+        [] { return PlayerController::canInteract && PlayerController::instance->RunningRoutines() == 0; }));
+    EXPECT_EQ(C(1, 0).type, TileType::Soil) << "Enter hoes the cursor's cell";
+    EXPECT_EQ(C(0, 0).type, TileType::Sand);
+    C(1, 0).type = TileType::Tomato_3;
+    const int crops = w.inventory().AllCropsCollected;
+    press(Key::Enter, true);
+    ASSERT_TRUE(w.loop.RunUntil(
+        [] { return PlayerController::canInteract && PlayerController::instance->RunningRoutines() == 0; }));
+    EXPECT_GT(w.inventory().AllCropsCollected, crops) << "Shift+Enter harvests";
+    EXPECT_EQ(w.player().curTool, Tool::Hoe) << "and leaves the hand tool as it was";
+    // A step off the field is refused; the pointer moving takes the cell back.
+    for (int i = 0; i < 30; ++i) press(Key::Right);
+    EXPECT_NE(w.field->GetPlayerTile(), nullptr);
+    w.engine.input().pointer =
+        w.engine.mainCamera.WorldToScreen(w.field->MainTilemap->geometry().CellToWorld({-2, 3, 0}));
+    w.engine.Step(0.016);
+    EXPECT_FALSE(w.field->keyboardCursor);
+    EXPECT_EQ(w.field->Playercoord, (Vector3Int{-2, 3, 0}));
+    EXPECT_EQ(Marks().GetTile({-2, 3, 0}), "fx/pointer");
+    EXPECT_EQ(Marks().GetTile({0, 0, 0}), "");
 }
 
 }  // namespace

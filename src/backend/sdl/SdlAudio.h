@@ -1,6 +1,8 @@
 #pragma once
 // The desktop's sound: an SDL2 audio device playing clips synthesised from
-// their names (see Synth.h).
+// their names (see Synth.h). The clips are made on a worker thread of the
+// device, so opening it and declaring the game's clips cost the start of
+// the game next to nothing; songs may begin a moment after the first frame.
 //
 // Lifetimes: the device owns SDL's audio subsystem while it lives and
 // closes it when destroyed; sources made on it may be destroyed afterwards.

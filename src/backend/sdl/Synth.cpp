@@ -4,8 +4,17 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#ifdef __linux__
+#include <sys/resource.h>
+#endif
 
 namespace sotka {
 
@@ -142,7 +151,7 @@ std::vector<double> PluckedString(double hz, std::size_t n, int sampleRate, Nois
     return out;
 }
 
-// Each maker fills `out` (already sized) with the raw sound; Finish then sets
+// Each maker fills `out` (already sized) with the raw sound; FinishEffect sets
 // its level and its silent ends.
 
 void MakeTick(std::vector<double>& out, int sr, Noise& noise, int variant) {
@@ -307,7 +316,10 @@ void AddWrapped(std::vector<double>& loop, double startSeconds, double seconds, 
     for (std::size_t j = 0; j < count; ++j) loop[(start + j) % size] += voice(static_cast<double>(j) / sr);
 }
 
-std::vector<double> MakeMusicLoop(const MusicPlan& plan, int sr) {
+// Empty when `stop` turns true on the way: a song is the one long piece of
+// work, and a device going away must not wait for it.
+std::vector<double> MakeMusicLoop(const MusicPlan& plan, int sr, const std::atomic<bool>* stop) {
+    const auto stopped = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     // Chords as semitones above the key: I, ii, iii, IV, V, vi.
     static constexpr std::array<std::array<int, 3>, 6> kChords{
         {{0, 4, 7}, {2, 5, 9}, {4, 7, 11}, {5, 9, 12}, {7, 11, 14}, {9, 12, 16}}};
@@ -385,6 +397,7 @@ std::vector<double> MakeMusicLoop(const MusicPlan& plan, int sr) {
             return env * (Sine(hz * t) + 0.25 * Sine(2 * hz * t) + 0.08 * Sine(3 * hz * t));
         };
         AddWrapped(lead, n.at, n.length + 0.15, sr, voice);
+        if (stopped()) return {};
     }
     // A quiet echo three eighths later gives the melody some room; it wraps
     // like everything else.
@@ -403,6 +416,7 @@ std::vector<double> MakeMusicLoop(const MusicPlan& plan, int sr) {
                 return 0.045 * env * s;
             };
             AddWrapped(loop, b * bar, bar + 0.6, sr, voice);
+            if (stopped()) return {};
         }
 
     // Plucked bass on the chord's root, on beats one and three.
@@ -416,27 +430,51 @@ std::vector<double> MakeMusicLoop(const MusicPlan& plan, int sr) {
                 const auto j = std::min(string.size() - 1, static_cast<std::size_t>(t * sr));
                 return 0.5 * string[j] * std::clamp((length - t) / 0.05, 0.0, 1.0);
             });
+            if (stopped()) return {};
         }
     return loop;
 }
 
-// Repeats `raw` to `n` samples, scales it to `peak`, fades the ends to exact
-// silence and makes the floats. Songs go through here straight from their
-// loop, without a full-length buffer of doubles.
-std::vector<float> Finish(const std::vector<double>& raw, std::size_t n, double peak, std::size_t fadeIn,
-                          std::size_t fadeOut) {
+double PeakGain(const std::vector<double>& raw, double peak) {
     double top = 0;
     for (double s : raw) top = std::max(top, std::abs(s));
-    const double gain = top > 0 ? peak / top : 0;
+    return top > 0 ? peak / top : 0;
+}
+
+std::int16_t ToInt16(double x) {
+    return static_cast<std::int16_t>(std::lround(std::clamp(x, -1.0, 1.0) * SynthClip::kFullScale));
+}
+
+// Scales an effect to `peak`, fades its ends to exact silence and keeps it
+// as 16-bit samples.
+SynthClip FinishEffect(const std::vector<double>& raw, double peak, std::size_t fadeIn, std::size_t fadeOut) {
+    const std::size_t n = raw.size();
+    const double gain = PeakGain(raw, peak);
     fadeIn = std::max<std::size_t>(1, std::min(fadeIn, n / 2));
     fadeOut = std::max<std::size_t>(1, std::min(fadeOut, n / 2));
-    std::vector<float> out(n);
+    SynthClip clip;
+    clip.frames = n;
+    clip.samples.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double edge = std::min({1.0, static_cast<double>(i) / static_cast<double>(fadeIn),
                                       static_cast<double>(n - 1 - i) / static_cast<double>(fadeOut)});
-        out[i] = static_cast<float>(std::clamp(raw[i % raw.size()] * gain * edge, -1.0, 1.0));
+        clip.samples[i] = ToInt16(raw[i] * gain * edge);
     }
-    return out;
+    return clip;
+}
+
+// Scales one pass of a song to `peak` and keeps it as 16-bit samples; the
+// repeats and the fades are the player's (SynthClip::At).
+SynthClip FinishSong(const std::vector<double>& loop, std::size_t n, double peak, std::size_t fadeIn,
+                     std::size_t fadeOut) {
+    const double gain = PeakGain(loop, peak);
+    SynthClip clip;
+    clip.frames = n;
+    clip.fadeIn = std::max<std::size_t>(1, std::min(fadeIn, n / 2));
+    clip.fadeOut = std::max<std::size_t>(1, std::min(fadeOut, n / 2));
+    clip.samples.resize(loop.size());
+    for (std::size_t i = 0; i < loop.size(); ++i) clip.samples[i] = ToInt16(loop[i] * gain);
+    return clip;
 }
 
 }  // namespace
@@ -457,7 +495,11 @@ SoundFamily FamilyOf(const std::string& name) {
 
 double MusicLoopSeconds(const std::string& name) { return LoopSeconds(PlanFor(name)); }
 
-std::vector<float> Synthesize(const std::string& name, double seconds, int sampleRate) {
+bool IsQuickToRender(const std::string& name, double seconds) {
+    return FamilyOf(name) != SoundFamily::Music && seconds <= 2;
+}
+
+SynthClip Render(const std::string& name, double seconds, int sampleRate, const std::atomic<bool>* stop) {
     if (!(seconds >= 0 && seconds <= kMaxSynthSeconds) || sampleRate < 8000 || sampleRate > 192000) return {};
     const auto n = static_cast<std::size_t>(std::llround(seconds * sampleRate));
     if (n == 0) return {};
@@ -465,35 +507,45 @@ std::vector<float> Synthesize(const std::string& name, double seconds, int sampl
     Noise noise(HashName(name));
     const auto ms = [sampleRate](double m) { return static_cast<std::size_t>(m * sampleRate / 1000); };
 
-    if (FamilyOf(name) == SoundFamily::Music)
-        return Finish(MakeMusicLoop(PlanFor(name), sampleRate), n, 0.5, ms(30), std::min(ms(3000), n / 4));
+    if (FamilyOf(name) == SoundFamily::Music) {
+        const std::vector<double> loop = MakeMusicLoop(PlanFor(name), sampleRate, stop);
+        if (loop.empty()) return {};
+        return FinishSong(loop, n, 0.5, ms(30), std::min(ms(3000), n / 4));
+    }
     std::vector<double> raw(n);
     switch (FamilyOf(name)) {
         case SoundFamily::Music:
             break;  // made above
         case SoundFamily::Tick:
             MakeTick(raw, sampleRate, noise, variant);
-            return Finish(raw, n, 0.6, ms(1), ms(5));
+            return FinishEffect(raw, 0.6, ms(1), ms(5));
         case SoundFamily::Thud:
             MakeThud(raw, sampleRate, noise, variant);
-            return Finish(raw, n, 0.85, ms(1), ms(20));
+            return FinishEffect(raw, 0.85, ms(1), ms(20));
         case SoundFamily::Splash:
             MakeSplash(raw, sampleRate, noise, variant);
-            return Finish(raw, n, 0.7, ms(2), ms(30));
+            return FinishEffect(raw, 0.7, ms(2), ms(30));
         case SoundFamily::Pluck:
             MakePluck(raw, sampleRate, noise, variant);
-            return Finish(raw, n, 0.7, ms(1), ms(20));
+            return FinishEffect(raw, 0.7, ms(1), ms(20));
         case SoundFamily::Chime:
             MakeChime(raw, sampleRate, noise, variant);
-            return Finish(raw, n, 0.7, ms(1), ms(30));
+            return FinishEffect(raw, 0.7, ms(1), ms(30));
         case SoundFamily::Buzz:
             MakeBuzz(raw, sampleRate, noise, variant);
-            return Finish(raw, n, 0.45, ms(2), ms(20));
+            return FinishEffect(raw, 0.45, ms(2), ms(20));
         case SoundFamily::Swish:
             MakeSwish(raw, sampleRate, noise, variant);
-            return Finish(raw, n, 0.6, ms(2), ms(10));
+            return FinishEffect(raw, 0.6, ms(2), ms(10));
     }
     return {};
+}
+
+std::vector<float> Synthesize(const std::string& name, double seconds, int sampleRate) {
+    const SynthClip clip = Render(name, seconds, sampleRate);
+    std::vector<float> out(clip.frames);
+    for (std::size_t i = 0; i < clip.frames; ++i) out[i] = clip.At(i);
+    return out;
 }
 
 // --- Mixer ------------------------------------------------------------------
@@ -501,15 +553,21 @@ std::vector<float> Synthesize(const std::string& name, double seconds, int sampl
 namespace {
 
 struct ClipData {
-    AudioClip clip;
-    std::vector<float> samples;
+    AudioClip clip;  // main thread only
+    // Guarded by the state's mixer mutex.
+    std::size_t frames = 0;  // known from the length at once, before the samples
+    SynthClip sound;
+    bool ready = false;
+    std::uint64_t generation = 0;  // moves on whenever the clip is remade
 };
 
 // One source as the mixer sees it. Every field is guarded by the state's
-// mutex.
+// mixer mutex.
 struct Voice {
-    const ClipData* clip = nullptr;
+    ClipData* clip = nullptr;
     std::size_t pos = 0;
+    // Also while the clip is not made yet: the voice then waits, silent, at
+    // `pos` and goes on once the samples arrive.
     bool playing = false;
     float volume = 1;   // as asked for
     float applied = 1;  // as last mixed; moves to `volume` over one buffer so changes do not click
@@ -519,6 +577,15 @@ struct Voice {
     std::size_t tailPos = 0;
     float tailGain = 0;
     int tailLeft = 0;
+};
+
+// A clip for the worker to make. Name and length are copies: the main thread
+// may remake the clip meanwhile, and the generation tells the result is stale.
+struct Job {
+    ClipData* data = nullptr;
+    std::string name;
+    double seconds = 0;
+    std::uint64_t generation = 0;
 };
 
 float UsableVolume(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; }
@@ -533,22 +600,114 @@ float Limit(float x) {
     return std::copysign(y, x);
 }
 
+// Synthesis should give way to the game's frames and to the audio callback.
+void LowerThisThreadsPriority() {
+#ifdef __linux__
+    // On Linux the nice value belongs to the thread, so only the worker is
+    // lowered. Failing to is harmless.
+    (void)setpriority(PRIO_PROCESS, 0, 10);
+#endif
+}
+
 }  // namespace
 
 struct SynthAudioDevice::State {
-    std::mutex mutex;
-    std::map<std::string, ClipData> clips;  // nodes never move: clip pointers stay valid
-    std::vector<Voice*> voices;
+    int sampleRate = 48000;
     int tailFrames = 1;
 
+    std::mutex mutex;                       // the mixer's: voices and clip samples
+    std::map<std::string, ClipData> clips;  // the map itself is the main thread's; nodes never move
+    std::vector<Voice*> voices;
+
+    // The worker's queue has a lock of its own, so the audio callback never
+    // waits behind it.
+    std::mutex queueMutex;
+    std::condition_variable wake, settled;
+    std::deque<Job> quick, slow;  // effects go first
+    int busy = 0;                 // jobs taken and not yet handed over
+    std::atomic<bool> stop{false};
+    std::thread worker;  // started by the first job; joined by the device
+
     void CutShort(Voice& v) {
-        if (v.playing && v.clip) {
+        if (v.playing && v.clip && v.clip->ready) {
             v.tail = v.clip;
             v.tailPos = v.pos;
             v.tailGain = v.applied;
             v.tailLeft = tailFrames;
         }
         v.playing = false;
+    }
+
+    // Puts the made samples in place unless the clip has been remade or made
+    // meanwhile; `made` is left with what is to be freed, after the lock.
+    void HandOver(const Job& job, SynthClip& made) {
+        std::lock_guard lock(mutex);
+        ClipData& d = *job.data;
+        if (d.ready || d.generation != job.generation) return;
+        d.sound.samples.swap(made.samples);
+        std::swap(d.sound.frames, made.frames);
+        std::swap(d.sound.fadeIn, made.fadeIn);
+        std::swap(d.sound.fadeOut, made.fadeOut);
+        d.ready = true;
+    }
+
+    // False when no worker can run (the system gave no thread); the caller
+    // then makes the clip itself.
+    bool Queue(const Job& job) {
+        std::lock_guard lock(queueMutex);
+        if (!worker.joinable()) {
+            try {
+                worker = std::thread([this] { Work(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+        }
+        // A clip remade before the worker came to it is made once, anew.
+        for (std::deque<Job>* q : {&quick, &slow})
+            q->erase(std::remove_if(q->begin(), q->end(), [&](const Job& j) { return j.data == job.data; }), q->end());
+        (IsQuickToRender(job.name, job.seconds) ? quick : slow).push_back(job);
+        wake.notify_one();
+        return true;
+    }
+
+    // A song asked to play goes before the songs nobody waits for yet.
+    void Hurry(const ClipData* data) {
+        std::lock_guard lock(queueMutex);
+        auto it = std::find_if(slow.begin(), slow.end(), [data](const Job& j) { return j.data == data; });
+        if (it == slow.end() || it == slow.begin()) return;
+        Job job = std::move(*it);
+        slow.erase(it);
+        slow.push_front(std::move(job));
+    }
+
+    void Work() {
+        LowerThisThreadsPriority();
+        std::unique_lock lock(queueMutex);
+        for (;;) {
+            wake.wait(lock, [this] { return stop || !quick.empty() || !slow.empty(); });
+            if (stop) break;
+            std::deque<Job>& from = quick.empty() ? slow : quick;
+            Job job = std::move(from.front());
+            from.pop_front();
+            ++busy;
+            lock.unlock();
+            SynthClip made = Render(job.name, job.seconds, sampleRate, &stop);
+            if (!stop) HandOver(job, made);
+            made = {};  // freed here, outside both locks
+            lock.lock();
+            --busy;
+            if (quick.empty() && slow.empty() && busy == 0) settled.notify_all();
+        }
+        settled.notify_all();
+    }
+
+    void StopWorker() {
+        {
+            std::lock_guard lock(queueMutex);
+            stop = true;
+        }
+        wake.notify_all();
+        if (worker.joinable()) worker.join();
     }
 };
 
@@ -568,12 +727,13 @@ public:
 
     void SetClip(const AudioClip* clip) override {
         // A clip of another device plays nothing here.
-        const ClipData* data = nullptr;
+        ClipData* data = nullptr;
         if (clip) {
             auto it = state_->clips.find(clip->name);
             if (it != state_->clips.end() && &it->second.clip == clip) data = &it->second;
         }
         clip_ = clip;
+        data_ = data;
         std::lock_guard lock(state_->mutex);
         state_->CutShort(voice_);
         voice_.clip = data;
@@ -582,10 +742,11 @@ public:
     const AudioClip* clip() const override { return clip_; }
 
     void Play() override {
+        if (data_) MakeReady(*data_);
         std::lock_guard lock(state_->mutex);
         state_->CutShort(voice_);
         voice_.pos = 0;
-        voice_.playing = voice_.clip != nullptr && !voice_.clip->samples.empty();
+        voice_.playing = voice_.clip != nullptr && voice_.clip->frames > 0;
         // A fresh start is at the asked volume; only changes while playing glide.
         voice_.applied = UsableVolume(voice_.volume);
     }
@@ -604,18 +765,38 @@ public:
     }
 
 private:
+    // An effect not made yet is made here and now; a song is hurried and
+    // waited for (see SynthAudioDevice).
+    void MakeReady(ClipData& data) {
+        Job job{&data, data.clip.name, data.clip.length, 0};
+        {
+            std::lock_guard lock(state_->mutex);
+            if (data.ready) return;
+            job.generation = data.generation;
+        }
+        if (!IsQuickToRender(job.name, job.seconds)) {
+            state_->Hurry(&data);
+            return;
+        }
+        SynthClip made = Render(job.name, job.seconds, state_->sampleRate);
+        state_->HandOver(job, made);
+    }
+
     std::shared_ptr<SynthAudioDevice::State> state_;
     Voice voice_;
-    const AudioClip* clip_ = nullptr;  // main thread only
+    // Main thread only: what SetClip was given, and its data on this device.
+    const AudioClip* clip_ = nullptr;
+    ClipData* data_ = nullptr;
 };
 
 }  // namespace
 
 SynthAudioDevice::SynthAudioDevice(int sampleRate) : sampleRate_(sampleRate), state_(std::make_shared<State>()) {
+    state_->sampleRate = sampleRate;
     state_->tailFrames = std::max(1, sampleRate / 200);  // 5 ms
 }
 
-SynthAudioDevice::~SynthAudioDevice() = default;
+SynthAudioDevice::~SynthAudioDevice() { state_->StopWorker(); }
 
 std::unique_ptr<IAudioSource> SynthAudioDevice::CreateSource() { return std::make_unique<SynthSource>(state_); }
 
@@ -628,23 +809,52 @@ const AudioClip* SynthAudioDevice::AddClip(const std::string& name, double secon
     auto it = state_->clips.find(name);
     if (it != state_->clips.end() && it->second.clip.length == seconds) return &it->second.clip;
     if (!(seconds >= 0 && seconds <= kMaxSynthSeconds)) return nullptr;
-    // The slow part runs unlocked; only the hand-over holds the mixer up.
-    std::vector<float> samples = Synthesize(name, seconds, sampleRate_);
-    std::lock_guard lock(state_->mutex);
-    if (it == state_->clips.end()) {
-        ClipData& data = state_->clips[name];
-        data.clip = {name, seconds};
-        data.samples = std::move(samples);
-        return &data.clip;
+    const auto frames = static_cast<std::size_t>(std::llround(seconds * sampleRate_));
+    ClipData& data = it == state_->clips.end() ? state_->clips[name] : it->second;
+    data.clip = {name, seconds};
+    SynthClip old;  // freed after the lock
+    Job job{&data, name, seconds, 0};
+    {
+        std::lock_guard lock(state_->mutex);
+        data.frames = frames;
+        data.ready = frames == 0;  // nothing to make
+        job.generation = ++data.generation;
+        old = std::move(data.sound);
+        data.sound = {};
+        for (Voice* v : state_->voices) {
+            if (v->clip == &data && v->pos >= frames) v->playing = false;
+            if (v->tail == &data) {
+                v->tail = nullptr;
+                v->tailLeft = 0;
+            }
+        }
     }
-    ClipData& data = it->second;
-    data.clip.length = seconds;
-    data.samples.swap(samples);  // the old samples are freed after the lock, on this thread
-    for (Voice* v : state_->voices) {
-        if (v->clip == &data && v->pos >= data.samples.size()) v->playing = false;
-        if (v->tail == &data) v->tailLeft = 0;
+    if (!data.ready && !state_->Queue(job)) {
+        SynthClip made = Render(name, seconds, sampleRate_);
+        state_->HandOver(job, made);
     }
     return &data.clip;
+}
+
+bool SynthAudioDevice::IsReady(const AudioClip* clip) const {
+    if (!clip) return false;
+    auto it = state_->clips.find(clip->name);
+    if (it == state_->clips.end() || &it->second.clip != clip) return false;
+    std::lock_guard lock(state_->mutex);
+    return it->second.ready;
+}
+
+void SynthAudioDevice::WaitUntilAllReady() {
+    std::unique_lock lock(state_->queueMutex);
+    state_->settled.wait(
+        lock, [this] { return state_->stop || (state_->quick.empty() && state_->slow.empty() && state_->busy == 0); });
+}
+
+std::size_t SynthAudioDevice::SampleBytes() const {
+    std::lock_guard lock(state_->mutex);
+    std::size_t bytes = 0;
+    for (const auto& [name, data] : state_->clips) bytes += data.sound.Bytes();
+    return bytes;
 }
 
 void SynthAudioDevice::Mix(float* out, int frames) {
@@ -654,28 +864,28 @@ void SynthAudioDevice::Mix(float* out, int frames) {
         std::lock_guard lock(state_->mutex);
         for (Voice* v : state_->voices) {
             if (v->tail && v->tailLeft > 0) {
-                const std::vector<float>& s = v->tail->samples;
-                for (int f = 0; f < frames && v->tailLeft > 0 && v->tailPos < s.size(); ++f, --v->tailLeft) {
+                const SynthClip& s = v->tail->sound;
+                for (int f = 0; f < frames && v->tailLeft > 0 && v->tailPos < s.frames; ++f, --v->tailLeft) {
                     const float g =
                         v->tailGain * static_cast<float>(v->tailLeft) / static_cast<float>(state_->tailFrames);
-                    const float x = s[v->tailPos++] * g;
+                    const float x = s.At(v->tailPos++) * g;
                     out[2 * f] += x;
                     out[2 * f + 1] += x;
                 }
-                if (v->tailLeft <= 0 || v->tailPos >= s.size()) v->tail = nullptr;
+                if (v->tailLeft <= 0 || v->tailPos >= s.frames) v->tail = nullptr;
             }
             const float target = UsableVolume(v->volume);
-            if (v->playing && v->clip) {
-                const std::vector<float>& s = v->clip->samples;
+            if (v->playing && v->clip && v->clip->ready) {
+                const SynthClip& s = v->clip->sound;
                 const float from = v->applied;
                 for (int f = 0; f < frames; ++f) {
-                    if (v->pos >= s.size()) break;
+                    if (v->pos >= s.frames) break;
                     const float g = from + (target - from) * static_cast<float>(f + 1) / static_cast<float>(frames);
-                    const float x = s[v->pos++] * g;
+                    const float x = s.At(v->pos++) * g;
                     out[2 * f] += x;
                     out[2 * f + 1] += x;
                 }
-                if (v->pos >= s.size()) v->playing = false;
+                if (v->pos >= s.frames) v->playing = false;
             }
             v->applied = target;
         }

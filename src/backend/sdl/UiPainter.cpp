@@ -223,18 +223,35 @@ void UiPainter::Box(const Rect& r, float radius, std::uint32_t fill, std::uint32
         if (!s) return;
         auto* px = static_cast<std::uint8_t*>(s->pixels);
         const float fr = static_cast<float>(rad);
+        auto put = [&](int x, int y, std::uint32_t col, float cover) {
+            std::uint8_t* o = px + y * s->pitch + x * 4;
+            o[0] = static_cast<std::uint8_t>(col >> 24);
+            o[1] = static_cast<std::uint8_t>(col >> 16);
+            o[2] = static_cast<std::uint8_t>(col >> 8);
+            o[3] = static_cast<std::uint8_t>(std::lround(static_cast<float>(col & 0xFF) * cover));
+        };
+        // Only the corners and a band along the edges need the distance;
+        // the rest is the border colour or the fill.
+        const int band = static_cast<int>(std::ceil(border)) + 2;
+        const int edgeIn = std::max(rad, band);
         for (int y = 0; y < h; ++y) {
+            const bool rowNearEdge = y < edgeIn || y >= h - edgeIn;
             for (int x = 0; x < w; ++x) {
+                const bool colNearEdge = x < edgeIn || x >= w - edgeIn;
+                if (!rowNearEdge && !colNearEdge) {
+                    put(x, y, fill, 1);
+                    continue;
+                }
                 // Distance outside the rounded rectangle (negative inside).
                 const float cx = std::clamp(static_cast<float>(x) + 0.5f, fr, static_cast<float>(w) - fr);
                 const float cy = std::clamp(static_cast<float>(y) + 0.5f, fr, static_cast<float>(h) - fr);
                 const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
-                const float d =
-                    (fr > 0 ? std::sqrt(dx * dx + dy * dy) - fr : std::max(std::abs(dx), std::abs(dy)) - 0.5f);
+                const float edgeDist = std::min({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f,
+                                                 static_cast<float>(w - x) - 0.5f, static_cast<float>(h - y) - 0.5f});
+                const float d = (dx != 0 || dy != 0) && fr > 0 ? std::sqrt(dx * dx + dy * dy) - fr : -edgeDist;
                 const float cover = std::clamp(0.5f - d, 0.0f, 1.0f);
                 const float inner = std::clamp(0.5f - (d + border), 0.0f, 1.0f);  // inside the border
-                const std::uint32_t c = inner >= 1 ? fill : edge;
-                std::uint32_t col = c;
+                std::uint32_t col = inner >= 1 ? fill : edge;
                 if (inner > 0 && inner < 1) {
                     auto mix = [&](int shift) {
                         const float a = static_cast<float>((fill >> shift) & 0xFF),
@@ -243,11 +260,7 @@ void UiPainter::Box(const Rect& r, float radius, std::uint32_t fill, std::uint32
                     };
                     col = mix(24) | mix(16) | mix(8) | mix(0);
                 }
-                std::uint8_t* o = px + y * s->pitch + x * 4;
-                o[0] = static_cast<std::uint8_t>(col >> 24);
-                o[1] = static_cast<std::uint8_t>(col >> 16);
-                o[2] = static_cast<std::uint8_t>(col >> 8);
-                o[3] = static_cast<std::uint8_t>(std::lround(static_cast<float>(col & 0xFF) * cover));
+                put(x, y, col, cover);
             }
         }
         b.texture = SDL_CreateTextureFromSurface(renderer_, s);
@@ -448,8 +461,10 @@ void UiPainter::PaintItem(const PlacedWidget& p, const UiController& ui) {
             const float k = parts.body.h - 8 * s;
             const float kx = t.isOn ? parts.body.Right() - 4 * s - k : parts.body.x + 4 * s;
             Box({kx, parts.body.y + 4 * s, k, k}, k / 2, kButtonText, kButtonText, 0, alpha);
-            Label(t.label, parts.label, p.fontPx, kInk, alpha, false);
-            // Labels sit at the middle of the row.
+            // The label sits at the middle of the row, beside the switch.
+            const float lh = text_.LineHeight(p.fontPx);
+            Label(t.label, {parts.label.x, std::round(parts.label.y + (parts.label.h - lh) / 2), parts.label.w, lh},
+                  p.fontPx, kInk, alpha, false);
             return;
         }
         case Widget::Kind::Slider: {
