@@ -24,8 +24,10 @@
 #include "platform/Audio.h"
 #include "platform/Camera.h"
 #include "platform/Clock.h"
+#include "platform/Http.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Notifications.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/Routine.h"
@@ -175,6 +177,9 @@ struct Services {
     std::unique_ptr<InputState> input = std::make_unique<InputState>();
     std::unique_ptr<IAudioDevice> audio = std::make_unique<RecordingAudioDevice>();
     std::unique_ptr<IPreferenceStore> prefs = std::make_unique<MemoryPreferenceStore>();
+    // Polled at the start of every frame, before any update.
+    std::unique_ptr<IHttpClient> http = std::make_unique<FakeHttpClient>();
+    std::unique_ptr<INotificationSink> notifications = std::make_unique<RecordingNotificationSink>();
 };
 
 using SceneBuilder = std::function<void(Engine&, Scene&)>;
@@ -192,6 +197,8 @@ public:
     InputState& input() { return *services_.input; }
     IAudioDevice& audio() { return *services_.audio; }
     IPreferenceStore& prefs() { return *services_.prefs; }
+    IHttpClient& http() { return *services_.http; }
+    INotificationSink& notifications() { return *services_.notifications; }
     Services& services() { return services_; }
     Scheduler& scheduler() { return scheduler_; }
     // The main camera, through which screen positions become world positions.

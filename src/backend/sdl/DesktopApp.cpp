@@ -9,6 +9,8 @@
 #include <iostream>
 #include <stb_image_write.h>
 
+#include "backend/curl/CurlHttpClient.h"
+#include "backend/notify/LibnotifySink.h"
 #include "backend/sdl/FieldRenderer.h"
 #include "backend/sdl/SdlAudio.h"
 #include "backend/sdl/SpriteAtlas.h"
@@ -32,6 +34,8 @@ Services DesktopServices() {
     s.log = std::make_unique<StderrLog>();
     s.clock = std::make_unique<SystemClock>();
     s.prefs = std::make_unique<FilePreferenceStore>(DefaultPreferencesFile(), *s.log, *s.clock);
+    s.http = std::make_unique<CurlHttpClient>(*s.log);
+    s.notifications = std::make_unique<LibnotifySink>();
     // Without a sound device the game plays on silently.
     if (auto device = MakeSdlAudioDevice(*s.log)) s.audio = std::move(device);
     return s;
