@@ -127,6 +127,7 @@ std::optional<PlaySceneData> LoadPlaySceneData(const std::filesystem::path& file
         r.ReportUnknown();
     }
     top.Text("audio", d.audioFile);
+    top.Text("tutorial", d.tutorialFile);
     top.ReportUnknown();
     return d;
 }

@@ -37,6 +37,8 @@ struct PlaySceneData {
     int toolChangeCost = 5;  // coins for the tool shop's paid draw
     std::string audioFile = "audio.json";
     std::string hudFile = "ui/hud.json";
+    // The tutorial's steps and results panel; empty outside training.
+    std::string tutorialFile;
 };
 
 // Reads a scene file; problems are warnings naming the file and key, and a

@@ -12,6 +12,7 @@
 #include "persistence/SettingsPanel.h"
 #include "platform/WidgetLayout.h"
 #include "player/PlayerController.h"
+#include "services/GPSManager.h"
 #include "tiles/CellInfo.h"
 #include "tiles/SmartTile.h"
 #include "ui/UIScript.h"
@@ -186,6 +187,12 @@ void HudView::BuildSideButtons() {
         if (!SettingsManager::instance || !SettingsManager::instance->SettingsPanel) return;
         CloseOthers(nullptr);
         SettingsManager::instance->SettingsPanel->ShowPanel();
+    });
+    leaderboardButton = &sideButton("LeaderboardButton", data_.records, data_.recordsHint);
+    leaderboardButton->AddListener([this] {
+        if (!GPSManager::instance) return;
+        CloseOthers(nullptr);
+        GPSManager::instance->ShowLeaderBoard();
     });
 }
 
@@ -527,7 +534,8 @@ void HudView::SyncDayTexts() {
     }
     if (time->monthsEnded != monthsSeen_) {
         monthsSeen_ = time->monthsEnded;
-        ShowMonthSummary(time->lastSummary);
+        // A training's month ends in the training results instead.
+        if (!time->lastSummary.isTraining) ShowMonthSummary(time->lastSummary);
     }
 }
 

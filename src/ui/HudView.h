@@ -55,6 +55,7 @@ public:
     Button* toolShopButton = nullptr;
     Button* settingsButton = nullptr;
     Button* endDayButton = nullptr;
+    Button* leaderboardButton = nullptr;
     Panel* calendarPanel = nullptr;
     Grid* calendarGrid = nullptr;
     Text* calendarTitle = nullptr;
