@@ -78,6 +78,7 @@ void EndTrainingPanel::Build(Widget& parent) {
     NameInputField->placeholder = "Ваше имя";
     NameInputField->characterLimit = kNameLimit;
     NameInputField->size = {340, 40};
+    NameInputField->onEndEdit.push_back([this](const std::string&) { EndOfNameInput(); });
     saveNameButton = &InputPanel->Add<Button>("SaveName");
     saveNameButton->label = "Сохранить";
     saveNameButton->size = {160, 40};
@@ -108,7 +109,13 @@ void EndTrainingPanel::Build(Widget& parent) {
         if (GPSManager::instance) GPSManager::instance->ShowLeaderBoard();
     });
     againButton = &button("Again", "Новое обучение", 220);
-    againButton->AddListener([this] { engine().LoadScene(engine().ActiveSceneIndex()); });
+    // A new training even when no name was entered: the month's save goes.
+    againButton->AddListener([this] {
+        if (SaveLoadManager::instance)
+            SaveLoadManager::instance->ClearSaveAndReload();
+        else
+            engine().LoadScene(engine().ActiveSceneIndex());
+    });
     menuButton = &button("Menu", "В главное меню", 220);
     menuButton->AddListener([this] { engine().LoadScene(0); });
 
@@ -120,7 +127,7 @@ void EndTrainingPanel::Build(Widget& parent) {
     rowTemplate->shown = false;
     AddText(*rowTemplate, "Name", 18).size = {300, 0};
     AddText(*rowTemplate, "Crops", 18).size = {150, 0};
-    AddText(*rowTemplate, "Date", 18).size = {250, 0};
+    AddText(*rowTemplate, "Date", 18).size = {230, 0};
     AddText(*rowTemplate, "SessionTime", 18);
     Button& del = rowTemplate->Add<Button>("Delete");
     del.label = "Удалить";

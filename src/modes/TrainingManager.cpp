@@ -6,6 +6,7 @@
 #include "economy/InventoryManager.h"
 #include "persistence/SaveLoadManager.h"
 #include "player/PlayerController.h"
+#include "ui/HudView.h"
 
 namespace sotka {
 
@@ -153,15 +154,37 @@ void TrainingManager::Start() {
     NextStep();
 }
 
+void TrainingManager::EndTutorial() {
+    ended = true;
+    StopAllRoutines();
+    skipping = false;
+    for (Panel* card : cards) card->shown = false;
+    if (skipButton) skipButton->shown = false;
+    for (auto& [button, on] : highlighted_)
+        if (on) {
+            button->selected = false;
+            on = false;
+        }
+}
+
 void TrainingManager::NextStep() {
-    if (curStep + 1 >= static_cast<int>(steps.size())) return;
+    if (ended || curStep + 1 >= static_cast<int>(steps.size())) return;
     ++curStep;
     steps[static_cast<std::size_t>(curStep)].Begin();
 }
 
 void TrainingManager::ApplyHighlights() {
-    for (auto& [button, on] : highlighted_)
+    bool released = false;
+    for (auto& [button, on] : highlighted_) {
         if (on) button->selected = true;
+        // A highlight that has just gone leaves the button to the HUD's own
+        // choice (the hand tool's slot stays selected).
+        if (!on && wasLit_[button]) released = true;
+        wasLit_[button] = on;
+    }
+    if (released)
+        if (SceneObject* hud = gameObject().scene() ? gameObject().scene()->Find("HUD") : nullptr)
+            if (auto* view = hud->GetComponent<HudView>()) view->RedrawSlots();
 }
 
 void TrainingManager::Update(float /*dt*/) {

@@ -137,7 +137,11 @@ void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile
     // instance, kept for the run.
     if (!DBManager::instance) {
         auto& db = scene.CreateObject("DBManager").AddComponent<DBManager>(FarmServiceAddress(root, engine.log()));
-        if (farmServiceHook) db.beforeFirstRequest = farmServiceHook;
+        DBManager* client = &db;
+        db.beforeFirstRequest = [client] {
+            if (farmServiceHook)
+                client->confirmationHint = farmServiceHook(client->baseAddress, client->engine().log());
+        };
     }
 
     // Settings live for the whole run, with their panel on a canvas of their own.
@@ -271,6 +275,7 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     }
     time.onMonthEnd = [](const MonthSummary& summary) {
         if (!summary.isTraining) return;
+        if (TrainingManager::instance) TrainingManager::instance->EndTutorial();
         if (EndTrainingPanel::instance)
             EndTrainingPanel::instance->ShowEndPanel(summary.cropsCollected, summary.sessionSeconds,
                                                      summary.cropsQueue);

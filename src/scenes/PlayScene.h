@@ -42,8 +42,10 @@ void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile
 // The farm service's base address: `farmServiceOverride` when set (the
 // desktop's --farm-service or SOTKA_FARM_SERVICE), else services.json's.
 inline std::string farmServiceOverride;
-// Run before the first request to the farm service (see DBManager).
-inline std::function<void()> farmServiceHook;
+// Run before the first request to the farm service with its address (see
+// DBManager); answers where the player finds the confirmation code when the
+// service does not mail it, or empty text.
+inline std::function<std::string(const std::string& baseAddress, ILog& log)> farmServiceHook;
 std::string FarmServiceAddress(const std::filesystem::path& dataRoot, ILog& log);
 
 // The farm scene's session, its canvas and the upload at the end of every

@@ -188,10 +188,11 @@ void HudView::BuildSideButtons() {
         CloseOthers(nullptr);
         SettingsManager::instance->SettingsPanel->ShowPanel();
     });
-    leaderboardButton = &sideButton("LeaderboardButton", "Рекорды", "Таблица лидеров обучения");
+    leaderboardButton = &sideButton("LeaderboardButton", data_.records, data_.recordsHint);
     leaderboardButton->AddListener([this] {
+        if (!GPSManager::instance) return;
         CloseOthers(nullptr);
-        if (GPSManager::instance) GPSManager::instance->ShowLeaderBoard();
+        GPSManager::instance->ShowLeaderBoard();
     });
     // The encyclopedia: its panel belongs to the scene, reached through the hub.
     croponomButton = &sideButton("CroponomButton", "Энциклопедия", {});
@@ -539,7 +540,8 @@ void HudView::SyncDayTexts() {
     }
     if (time->monthsEnded != monthsSeen_) {
         monthsSeen_ = time->monthsEnded;
-        ShowMonthSummary(time->lastSummary);
+        // A training's month ends in the training results instead.
+        if (!time->lastSummary.isTraining) ShowMonthSummary(time->lastSummary);
     }
 }
 

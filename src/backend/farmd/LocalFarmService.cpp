@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "backend/farmd/EmbeddedFarmService.h"
-#include "online/DBManager.h"
 #include "platform/AppData.h"
+#include "platform/Log.h"
 #include "scenes/PlayScene.h"
 
 namespace sotka {
@@ -17,10 +17,17 @@ std::unique_ptr<EmbeddedFarmService>& Local() {
     return service;
 }
 
-void StartWhenNobodyListens() {
-    DBManager* db = DBManager::instance;
-    if (!db || db->baseAddress != DBManager::kDefaultAddress || Local()) return;
-    if (EmbeddedFarmService::SomeoneListens("127.0.0.1", 8765)) return;
+std::string Hint() {
+    return "Сервис ферм работает внутри этой игры: код подтверждения записан в файл " +
+           Local()->options().outbox.string();
+}
+
+constexpr const char* kDefaultAddress = "http://127.0.0.1:8765/api/";
+
+std::string StartWhenNobodyListens(const std::string& address, ILog& log) {
+    if (address != kDefaultAddress) return {};
+    if (Local()) return Hint();
+    if (EmbeddedFarmService::SomeoneListens("127.0.0.1", 8765)) return {};
     EmbeddedFarmService::Options o;
     o.database = AppDataDir() / "farms.db";
     o.outbox = AppDataDir() / "farm-outbox.jsonl";
@@ -28,11 +35,11 @@ void StartWhenNobodyListens() {
     std::string error;
     Local() = EmbeddedFarmService::Start(o, &error);
     if (!Local()) {
-        db->engine().log().Warning("The local farm service could not start: " + error);
-        return;
+        log.Warning("The local farm service could not start: " + error);
+        return {};
     }
-    db->engine().log().Info("The farm service runs in this game on 127.0.0.1:8765");
-    db->confirmationHint = "Сервис ферм запущен в этой игре: код подтверждения записан в файл " + o.outbox.string();
+    log.Info("The farm service runs in this game on 127.0.0.1:8765");
+    return Hint();
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "backend/headless/GameStatics.h"
 #include "platform/Scene.h"
+#include "scenes/GameStatics.h"
 
 namespace sotka {
 

@@ -1,4 +1,4 @@
-#include "backend/headless/GameStatics.h"
+#include "scenes/GameStatics.h"
 
 #include <cstdlib>
 #include <tuple>
