@@ -18,7 +18,8 @@ namespace {
 int Usage(std::ostream& os, int code) {
     os << "usage:\n"
           "  sotka [--scene N] [--width W --height H] [--ui-scale PERCENT]\n"
-          "                        play in a window (scene 3, fast time, by default)\n"
+          "                        play in a window: the main menu (scene 0) by default,\n"
+          "                        1 training, 2 real time, 3 fast time\n"
           "  sotka --screenshot FILE.png --frames K [--scene N] [--demo-field] [--open PANEL]\n"
           "                        run K frames, save the window's picture, quit;\n"
           "                        PANEL: backpack, calendar, seedshop, toolshop, settings\n"
@@ -31,11 +32,11 @@ int Usage(std::ostream& os, int code) {
     return code;
 }
 
-// A whole positive number, or nothing.
-std::optional<int> Count(const char* text) {
+// A whole number from `least` up to a million, or nothing.
+std::optional<int> Count(const char* text, long least = 1) {
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v <= 0 || v > 1'000'000) return std::nullopt;
+    if (end == text || *end != '\0' || v < least || v > 1'000'000) return std::nullopt;
     return static_cast<int>(v);
 }
 
@@ -44,9 +45,9 @@ int RunWindow(int argc, char** argv) {
     sotka::ToolOptions tool;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
-        auto number = [&](int& out) {
+        auto number = [&](int& out, long least = 1) {
             if (i + 1 >= argc) return false;
-            const auto v = Count(argv[++i]);
+            const auto v = Count(argv[++i], least);
             if (v) out = *v;
             return v.has_value();
         };
@@ -57,7 +58,7 @@ int RunWindow(int argc, char** argv) {
         };
         bool ok = true;
         if (a == "--scene")
-            ok = number(opt.scene);
+            ok = number(opt.scene, 0);  // 0 is the main menu
         else if (a == "--frames")
             ok = number(tool.frames);
         else if (a == "--bench-frames")

@@ -160,7 +160,9 @@ void Engine::StepTo(double time) {
     deltaTime_ = static_cast<float>(now - Time());
     scheduler_.BeginFrame(now);
 
-    const bool physics = onPhysics || fixedUpdaters_ > 0 || scheduler_.HasPhysicsWaiters();
+    IPhysicsWorld* world = services_.physics.get();
+    const bool physics =
+        onPhysics || fixedUpdaters_ > 0 || scheduler_.HasPhysicsWaiters() || (world && world->DynamicBodyCount() > 0);
     physicsAccumulator_ = physics ? physicsAccumulator_ + deltaTime_ : 0.0;
     while (fixedDeltaTime > 0 && physicsAccumulator_ >= fixedDeltaTime) {
         physicsAccumulator_ -= fixedDeltaTime;
@@ -168,6 +170,7 @@ void Engine::StepTo(double time) {
             ForEachFrameComponent([](Component& c) {
                 if (c.started_ && c.receivesFixedUpdate_) c.FixedUpdate();
             });
+        if (world && world->DynamicBodyCount() > 0) world->Step(static_cast<float>(fixedDeltaTime));
         if (onPhysics) onPhysics();
         scheduler_.ResumePhysics();
     }

@@ -21,11 +21,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/Application.h"
 #include "platform/Audio.h"
+#include "platform/BrowserOpener.h"
 #include "platform/Camera.h"
 #include "platform/Clock.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Physics.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/Routine.h"
@@ -175,6 +178,9 @@ struct Services {
     std::unique_ptr<InputState> input = std::make_unique<InputState>();
     std::unique_ptr<IAudioDevice> audio = std::make_unique<RecordingAudioDevice>();
     std::unique_ptr<IPreferenceStore> prefs = std::make_unique<MemoryPreferenceStore>();
+    std::unique_ptr<IPhysicsWorld> physics = std::make_unique<HeadlessPhysicsWorld>();
+    std::unique_ptr<IBrowserOpener> browser = std::make_unique<RecordingBrowserOpener>();
+    std::unique_ptr<IApplication> application = std::make_unique<RecordingApplication>();
 };
 
 using SceneBuilder = std::function<void(Engine&, Scene&)>;
@@ -192,6 +198,9 @@ public:
     InputState& input() { return *services_.input; }
     IAudioDevice& audio() { return *services_.audio; }
     IPreferenceStore& prefs() { return *services_.prefs; }
+    IPhysicsWorld& physics() { return *services_.physics; }
+    IBrowserOpener& browser() { return *services_.browser; }
+    IApplication& application() { return *services_.application; }
     Services& services() { return services_; }
     Scheduler& scheduler() { return scheduler_; }
     // The main camera, through which screen positions become world positions.
@@ -203,7 +212,9 @@ public:
     std::uint64_t FrameCount() const { return scheduler_.Frame(); }
     double fixedDeltaTime = 0.02;
 
-    // Runs one frame of `dt` seconds: physics steps, Start and Update of the
+    // Runs one frame of `dt` seconds: physics steps (while the physics world
+    // holds a dynamic body, a component asks for FixedUpdate or a routine
+    // waits for a step), Start and Update of the
     // shown components, resumed routines, drawing, end-of-frame routines,
     // deferred destruction and scene loads.
     void Step(double dt);

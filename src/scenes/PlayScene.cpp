@@ -18,8 +18,10 @@
 #include "platform/Widgets.h"
 #include "player/ClickableObject.h"
 #include "player/PlayerController.h"
+#include "scenes/MenuScene.h"
 #include "ui/AudioManager.h"
 #include "ui/DebugManager.h"
+#include "ui/Encyclopedia.h"
 #include "ui/HudView.h"
 #include "ui/UIScript.h"
 
@@ -42,6 +44,31 @@ void LoadCatalogue(SceneObject& holder, const PlaySceneData& data, const std::fi
     read(data.weatherFile, [&](auto& doc, auto& rep) { weather.WeathersSO = ReadWeathers(doc, rep); });
     auto& tiles = holder.AddComponent<TilesTable>();
     read(data.tilesFile, [&](auto& doc, auto& rep) { ReadTileGroups(doc, tiles, rep); });
+}
+
+void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile, const std::filesystem::path& root) {
+    // The services that live for the whole run: only the first scene's stay.
+    SceneObject& audioObject = scene.CreateObject("AudioManager");
+    auto& audio = audioObject.AddComponent<AudioManager>();
+    if (AudioManager::instance == &audio) {
+        if (auto audioData = LoadAudioData(root / audioFile, engine.log())) audio.Configure(engine.audio(), *audioData);
+    }
+    scene.CreateObject("DebugManager").AddComponent<DebugManager>();
+
+    // Settings live for the whole run, with their panel on a canvas of their own.
+    SceneObject& settingsObject = scene.CreateObject("Settings");
+    auto& settingsCanvas = settingsObject.AddComponent<Canvas>();
+    settingsCanvas.sortingOrder = 20;
+    auto& settings = settingsObject.AddComponent<SettingsManager>();
+    if (SettingsManager::instance == &settings) {
+        auto& panel = settingsObject.AddComponent<SettingsPanel>(&settingsCanvas.root);
+        panel.onClearAll = [] {
+            if (SaveLoadManager::instance) SaveLoadManager::instance->ClearAll();
+        };
+        panel.onClearSave = [] {
+            if (SaveLoadManager::instance) SaveLoadManager::instance->ClearSaveAndReload();
+        };
+    }
 }
 
 void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, const std::filesystem::path& root) {
@@ -87,29 +114,7 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     engine.mainCamera.pixelsPerUnit =
         std::min(engine.mainCamera.screenSize.x / fieldWidth, engine.mainCamera.screenSize.y / fieldHeight);
 
-    // The services that live for the whole run: only the first scene's stay.
-    SceneObject& audioObject = scene.CreateObject("AudioManager");
-    auto& audio = audioObject.AddComponent<AudioManager>();
-    if (AudioManager::instance == &audio) {
-        if (auto audioData = LoadAudioData(root / data.audioFile, engine.log()))
-            audio.Configure(engine.audio(), *audioData);
-    }
-    scene.CreateObject("DebugManager").AddComponent<DebugManager>();
-
-    // Settings live for the whole run, with their panel on a canvas of their own.
-    SceneObject& settingsObject = scene.CreateObject("Settings");
-    auto& settingsCanvas = settingsObject.AddComponent<Canvas>();
-    settingsCanvas.sortingOrder = 20;
-    auto& settings = settingsObject.AddComponent<SettingsManager>();
-    if (SettingsManager::instance == &settings) {
-        auto& panel = settingsObject.AddComponent<SettingsPanel>(&settingsCanvas.root);
-        panel.onClearAll = [] {
-            if (SaveLoadManager::instance) SaveLoadManager::instance->ClearAll();
-        };
-        panel.onClearSave = [] {
-            if (SaveLoadManager::instance) SaveLoadManager::instance->ClearSaveAndReload();
-        };
-    }
+    BuildRunServices(engine, scene, data.audioFile, root);
 
     // The heads-up display and its shops.
     SceneObject& hud = scene.CreateObject("HUD");
@@ -136,7 +141,20 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     auto& toolShop = hud.CreateChild("ToolShop").AddComponent<ToolShopPanel>(&shopPanel("ToolShopPanel"));
     toolShop.ChangeToolCost = data.toolChangeCost;
     hud.CreateChild("TimePanel").AddComponent<TimePanel>();
-    hud.AddComponent<HudView>(&canvas.root, LoadHudData(root, data.hudFile, engine.log()));
+    auto& hudView = hud.AddComponent<HudView>(&canvas.root, LoadHudData(root, data.hudFile, engine.log()));
+    // The encyclopedia, above the HUD and the shops, opened from the HUD.
+    EncyclopediaSetup croponom;
+    croponom.parent = &canvas.root;
+    croponom.cropsTable = CropsTable::instance;
+    croponom.weatherTable = WeatherTable::instance;
+    croponom.toolsTable = ToolsTable::instance;
+    croponom.texts = LoadEncyclopediaTexts(root / data.encyclopediaFile, engine.log());
+    auto& encyclopedia = hud.CreateChild("Croponom").AddComponent<Encyclopedia>(croponom);
+    if (UIScript::instance) {
+        UIScript::instance->CroponomPanel = &encyclopedia;
+        UIScript::instance->CroponomButton = hudView.croponomButton;
+    }
+    if (hudView.croponomButton) hudView.croponomButton->label = croponom.texts.hudButton;
 
     SceneObject& managers = scene.CreateObject("Managers");
     auto& player = managers.AddComponent<PlayerController>();
@@ -165,6 +183,7 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
 }
 
 void RegisterGameScenes(Engine& engine, std::filesystem::path root) {
+    RegisterMenuScene(engine, root);
     for (const PlaySceneEntry& e : kPlayScenes) {
         engine.RegisterScene(e.index, e.name, [root, e](Engine& eng, Scene& scene) {
             auto data = LoadPlaySceneData(root / e.dataFile, eng.log());

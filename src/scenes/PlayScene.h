@@ -4,6 +4,7 @@
 // headless runner alike.
 
 #include <filesystem>
+#include <string>
 
 #include "platform/Scene.h"
 #include "scenes/SceneData.h"
@@ -25,6 +26,12 @@ inline constexpr PlaySceneEntry kPlayScenes[] = {
 // Builds a play scene into `scene`. Catalogue files that cannot be read are
 // reported in the platform log; the scene is still built.
 void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, const std::filesystem::path& dataRoot);
+
+// The services that live for the whole run (sound, the in-game log, the
+// settings with their panel): every scene makes them, and only those of the
+// first scene stay; later ones remove themselves.
+void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile,
+                      const std::filesystem::path& dataRoot);
 
 // Registers every scene of the game with the engine's scene loader.
 void RegisterGameScenes(Engine& engine, std::filesystem::path dataRoot);

@@ -39,6 +39,22 @@ public:
         else
             Bad(key, "unknown name \"" + name + "\"");
     }
+    void Point(const char* key, Vec2& out) {
+        if (auto* v = Get(key)) {
+            if (v->is_array() && v->size() == 2 && (*v)[0].is_number() && (*v)[1].is_number())
+                out = {(*v)[0].get<float>(), (*v)[1].get<float>()};
+            else
+                Bad(key, "expected [x, y]");
+        }
+    }
+    const json* Array(const char* key) {
+        const json* v = Get(key);
+        if (v && !v->is_array()) {
+            Bad(key, "expected a list");
+            return nullptr;
+        }
+        return v;
+    }
     const json* Object(const char* key) {
         const json* v = Get(key);
         if (v && !v->is_object()) {
@@ -127,8 +143,131 @@ std::optional<PlaySceneData> LoadPlaySceneData(const std::filesystem::path& file
         r.ReportUnknown();
     }
     top.Text("audio", d.audioFile);
+    top.Text("encyclopedia", d.encyclopediaFile);
     top.ReportUnknown();
     return d;
+}
+
+std::optional<MenuSceneData> LoadMenuSceneData(const std::filesystem::path& file, ILog& log) {
+    DataReport rep(log, file.string());
+    const json doc = ReadJsonFile(file, rep);
+    if (!doc.is_object()) {
+        if (!doc.is_null()) rep.Problem("(top)", "expected an object");
+        return std::nullopt;
+    }
+    MenuSceneData d;
+    ObjectReader top(doc, "", rep);
+    top.Text("name", d.name);
+    top.Int("index", d.index);
+    if (const json* cat = top.Object("catalogue")) {
+        ObjectReader r(*cat, "catalogue", rep);
+        r.Text("crops", d.cropsFile);
+        r.Text("tools", d.toolsFile);
+        r.Text("weather", d.weatherFile);
+        r.ReportUnknown();
+    }
+    top.Text("audio", d.audioFile);
+    top.Text("encyclopedia", d.encyclopediaFile);
+    top.Text("title", d.title);
+    if (const json* logo = top.Object("logo")) {
+        ObjectReader r(*logo, "logo", rep);
+        r.Text("label", d.logoLabel);
+        r.Text("hint", d.logoHint);
+        r.ReportUnknown();
+    }
+    static const std::set<std::string> kActions = {"scene", "online", "settings", "encyclopedia",
+                                                   "chat",  "quit",   "fakeGame"};
+    if (const json* buttons = top.Array("buttons")) {
+        for (std::size_t i = 0; i < buttons->size(); ++i) {
+            const std::string path = "buttons[" + std::to_string(i) + "]";
+            if (!(*buttons)[i].is_object()) {
+                rep.Problem(path, "expected an object");
+                continue;
+            }
+            ObjectReader r((*buttons)[i], path, rep);
+            MenuButtonData b;
+            r.Text("name", b.name);
+            r.Text("label", b.label);
+            r.Text("hint", b.hint);
+            r.Text("action", b.action);
+            r.Int("scene", b.scene);
+            r.Bool("danger", b.danger);
+            r.ReportUnknown();
+            if (!kActions.count(b.action)) {
+                rep.Problem(r.Path("action"), "unknown action \"" + b.action + "\"");
+                continue;
+            }
+            if ((b.action == "scene" || b.action == "fakeGame") && b.scene < 0) {
+                rep.Problem(r.Path("scene"), "a scene button needs a scene index");
+                continue;
+            }
+            d.buttons.push_back(std::move(b));
+        }
+    }
+    if (const json* online = top.Object("online")) {
+        ObjectReader r(*online, "online", rep);
+        r.Text("title", d.onlineTitle);
+        r.Text("text", d.onlineText);
+        r.Text("close", d.onlineClose);
+        r.ReportUnknown();
+    }
+    if (const json* chat = top.Object("chat")) {
+        ObjectReader r(*chat, "chat", rep);
+        r.Text("link", d.chatLink);
+        r.Bool("hideDiscordButton", d.hideDiscordButton);
+        r.Bool("hideExitButton", d.hideExitButton);
+        r.ReportUnknown();
+    }
+    if (const json* rain = top.Object("rain")) {
+        ObjectReader r(*rain, "rain", rep);
+        r.Point("Lcorner", d.Lcorner);
+        r.Point("Rcorner", d.Rcorner);
+        r.Float("impulseMultiplier", d.impulseMultiplier);
+        r.Float("secondsWait", d.secondsWait);
+        r.Int("cropMax", d.cropMax);
+        r.Point("vegSize", d.veg.size);
+        r.Float("vegRadius", d.veg.radius);
+        r.Float("vegMass", d.veg.mass);
+        r.Float("blowImpulse", d.veg.blowImpulse);
+        r.Float("pixelsPerMeter", d.veg.pixelsPerMeter);
+        r.Float("floorY", d.floorY);
+        r.Float("wallLeftX", d.wallLeftX);
+        r.Float("wallRightX", d.wallRightX);
+        r.ReportUnknown();
+        if (d.veg.pixelsPerMeter <= 0) {
+            rep.Problem("rain.pixelsPerMeter", "must be positive; 100 is used");
+            d.veg.pixelsPerMeter = 100;
+        }
+        if (d.cropMax < 0) {
+            rep.Problem("rain.cropMax", "must not be negative; 0 is used");
+            d.cropMax = 0;
+        }
+        if (d.secondsWait < 0) {
+            rep.Problem("rain.secondsWait", "must not be negative; 0 is used");
+            d.secondsWait = 0;
+        }
+    }
+    top.ReportUnknown();
+    return d;
+}
+
+EncyclopediaTexts LoadEncyclopediaTexts(const std::filesystem::path& file, ILog& log) {
+    EncyclopediaTexts t;
+    DataReport rep(log, file.string());
+    const json doc = ReadJsonFile(file, rep);
+    if (!doc.is_object()) {
+        if (!doc.is_null()) rep.Problem("(top)", "expected an object");
+        return t;
+    }
+    ObjectReader r(doc, "", rep);
+    r.Text("title", t.title);
+    r.Text("cropsTab", t.cropsTab);
+    r.Text("weatherTab", t.weatherTab);
+    r.Text("toolsTab", t.toolsTab);
+    r.Text("close", t.close);
+    r.Text("hudButton", t.hudButton);
+    r.ReportUnknown();
+    return t;
 }
 
 }  // namespace sotka

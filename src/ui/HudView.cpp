@@ -187,6 +187,15 @@ void HudView::BuildSideButtons() {
         CloseOthers(nullptr);
         SettingsManager::instance->SettingsPanel->ShowPanel();
     });
+
+    // The encyclopedia: its panel and its label are the scene's, the panel
+    // reached through the hub.
+    croponomButton = &sideButton("CroponomButton", {}, {});
+    croponomButton->AddListener([this] {
+        if (!UIScript::instance) return;
+        CloseOthers(nullptr);
+        UIScript::instance->OpenCroponom();
+    });
 }
 
 void HudView::BuildDialogs() {

@@ -54,6 +54,7 @@ public:
     Button* seedShopButton = nullptr;
     Button* toolShopButton = nullptr;
     Button* settingsButton = nullptr;
+    Button* croponomButton = nullptr;  // opens the encyclopedia
     Button* endDayButton = nullptr;
     Panel* calendarPanel = nullptr;
     Grid* calendarGrid = nullptr;

@@ -10,6 +10,7 @@
 #include "modes/GameModeManager.h"
 #include "persistence/SettingsManager.h"
 #include "persistence/SettingsPanel.h"
+#include "ui/Encyclopedia.h"
 #include "ui/HudView.h"
 
 namespace sotka {
@@ -73,11 +74,14 @@ void UIScript::ChangeCoins(int amount) {
 void UIScript::ChangeInventoryHover(int index) { hud.hoverSlot = index; }
 
 void UIScript::ClosePanel() {
-    // One thing at a time, the innermost first. The encyclopedia and the big
-    // calendar join this list as they are built.
+    // One thing at a time, the innermost first.
     if (SettingsManager::instance && SettingsManager::instance->SettingsPanel &&
         SettingsManager::instance->SettingsPanel->root().shown) {
         SettingsManager::instance->SettingsPanel->ClosePanel();
+        return;
+    }
+    if (CroponomPanel && CroponomPanel->IsOpen()) {
+        CroponomPanel->Close();
         return;
     }
     if (auto* view = gameObject().GetComponent<HudView>(); view && view->timeHintPanel && view->timeHintPanel->shown) {
@@ -97,6 +101,11 @@ void UIScript::ClosePanel() {
         return;
     }
     if (hud.backpackOpen) OpenCloseBackpack();
+}
+
+void UIScript::OpenCroponom() {
+    if (!CroponomPanel) return;
+    CroponomPanel->IsOpen() ? CroponomPanel->Close() : CroponomPanel->Open();
 }
 
 void UIScript::OpenBuildingsShop() { hud.buildingShopShown = true; }

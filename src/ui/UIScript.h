@@ -16,6 +16,8 @@
 
 namespace sotka {
 
+class Encyclopedia;
+
 struct HudState {
     // Battery: charge images shown, and the blink of an empty battery.
     int charge = 0;
@@ -54,6 +56,10 @@ public:
     static inline UIScript* instance = nullptr;
 
     HudState hud;
+    // The encyclopedia's panel and the HUD button that opens it; set by the
+    // scene's authoring, owned by the scene.
+    Encyclopedia* CroponomPanel = nullptr;
+    Button* CroponomButton = nullptr;
 
     // Seconds a toast stays up.
     static constexpr float kToastSeconds = 2.5f;
@@ -73,6 +79,7 @@ public:
     void ChangeInventoryHover(int index);
     void ChangeFastPanel(CropsType crop, int amount) { UpdateSeedFastPanel(crop, amount); }
     void ClosePanel();
+    void OpenCroponom();
     void OpenBuildingsShop();
     void CloseBuildingsShop();
     void OpenMarketPlace();

@@ -9,7 +9,9 @@
 #include <iostream>
 #include <stb_image_write.h>
 
+#include "backend/physics/Box2DPhysics.h"
 #include "backend/sdl/FieldRenderer.h"
+#include "backend/sdl/SdlApplication.h"
 #include "backend/sdl/SdlAudio.h"
 #include "backend/sdl/SpriteAtlas.h"
 #include "backend/sdl/TextCache.h"
@@ -32,6 +34,9 @@ Services DesktopServices() {
     s.log = std::make_unique<StderrLog>();
     s.clock = std::make_unique<SystemClock>();
     s.prefs = std::make_unique<FilePreferenceStore>(DefaultPreferencesFile(), *s.log, *s.clock);
+    s.physics = MakeBox2DPhysicsWorld();
+    s.browser = std::make_unique<SpawnBrowserOpener>(*s.log);
+    s.application = std::make_unique<SdlApplication>();
     // Without a sound device the game plays on silently.
     if (auto device = MakeSdlAudioDevice(*s.log)) s.audio = std::move(device);
     return s;

@@ -32,7 +32,7 @@ class TextCache;
 class UiPainter;
 
 struct DesktopOptions {
-    int scene = 3;  // the fast-time scene
+    int scene = 0;  // the main menu
     int width = 1280;
     int height = 720;
     int uiScalePercent = 0;  // 0: fit the window (or the player's setting)
