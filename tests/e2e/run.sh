@@ -58,7 +58,8 @@ start_game() {
   local run="$1"
   export SOTKA_DATA_DIR="$2"
   pos="$work/pos$run.txt"
-  SOTKA_E2E="$pos" "$sotka" --width "$3" --height "$4" >"$work/out$run.txt" 2>"$work/err$run.txt" &
+  # The window opens on the menu; this test plays fast time straight away.
+  SOTKA_E2E="$pos" "$sotka" --scene 3 --width "$3" --height "$4" >"$work/out$run.txt" 2>"$work/err$run.txt" &
   game_pid=$!
   for _ in $(seq 150); do [ -f "$pos" ] && grep -q '^cell 0 0 ' "$pos" && break; sleep 0.1; done
   grep -q '^cell 0 0 ' "$pos" 2>/dev/null || fail "the game wrote no cell positions"
