@@ -140,6 +140,21 @@ TEST_F(MainMenuTest, EscapeClosesTheInnermostPanelAndQuitsOnlyOnTheBareMenu) {
     EXPECT_EQ(app().quitRequests, 1u);
 }
 
+TEST_F(MainMenuTest, TheSettingsOfTheMenuOfferNoWipeThatHasNoGameToWipe) {
+    SettingsPanel& panel = *SettingsManager::instance->SettingsPanel;
+    button("SettingsButton").Click();
+    EXPECT_FALSE(panel.ClearAllButton->shown);
+    EXPECT_FALSE(panel.ClearSaveButton->shown);
+    EXPECT_TRUE(panel.ResetButton != nullptr && panel.CloseButton->shown);
+    panel.ClosePanel();
+    button("FastTimeButton").Click();
+    engine.Step(loop.frameLength);
+    ASSERT_EQ(engine.ActiveSceneIndex(), 3);
+    panel.ShowPanel();  // as the HUD's button does
+    EXPECT_TRUE(panel.ClearAllButton->shown);
+    EXPECT_TRUE(panel.ClearSaveButton->shown);
+}
+
 TEST_F(MainMenuTest, TheOnlinePanelSaysItWaitsForTheAccountPanel) {
     button("OnlineButton").Click();
     auto* text = menu().OnlinePanel->FindAs<Text>("Text");
