@@ -8,6 +8,8 @@
 #include "backend/sdl/DesktopApp.h"
 #include "persistence/SettingsManager.h"
 #include "persistence/SettingsPanel.h"
+#include "platform/UiController.h"
+#include "platform/WidgetLayout.h"
 #include "scenes/MenuScene.h"
 #include "ui/MainMenuButtons.h"
 
@@ -274,6 +276,58 @@ TEST_F(MainMenuTest, PhysicsStepsOnlyWhileVegetablesAreAlive) {
     const auto steps = physics->StepCount();
     engine.Step(1.0);
     EXPECT_EQ(physics->StepCount(), steps);
+}
+
+TEST_F(MainMenuTest, TheMenuAndItsPanelsFitTheSmallWindowAndTheLargeOne) {
+    ApproxTextMetrics metrics;
+    button("CroponomButton").Click();
+    for (Vec2 window : {Vec2{1024, 600}, Vec2{1280, 720}, Vec2{1920, 1080}}) {
+        for (bool encyclopedia : {false, true}) {
+            menu().CroponomButton->panel().shown = encyclopedia;
+            menu().OnlinePanel->shown = !encyclopedia;
+            const UiLayout layout = LayoutCanvases(CollectCanvases(engine), window, FitUiScale(window), metrics);
+            for (const PlacedWidget& p : layout.items) {
+                if (p.widget->name == "VegPanel" || p.widget->name == "VegsHolder") continue;
+                EXPECT_GE(p.rect.x, 0) << p.widget->name << " at " << window.x;
+                EXPECT_GE(p.rect.y, 0) << p.widget->name << " at " << window.x;
+                EXPECT_LE(p.rect.Right(), window.x + 0.5f) << p.widget->name << " at " << window.x;
+                EXPECT_LE(p.rect.Bottom(), window.y + 0.5f) << p.widget->name << " at " << window.x;
+            }
+            ASSERT_NE(layout.FindByName("ExitButton"), nullptr);
+        }
+    }
+}
+
+TEST_F(MainMenuTest, ThroughTheRealLayoutAClickOnAVegetableReachesTheGameAndOneOnAButtonDoesNot) {
+    ApproxTextMetrics metrics;
+    UiController controller(metrics);
+    const Vec2 window{1280, 720};
+    engine.mainCamera.screenSize = window;
+    menu().secondsWait = 100;
+    Rain(true);
+    // Let the vegetable fall into the open, left of the menu's column.
+    Veg& veg = *menu().LivingVegs().front();
+    engine.physics().DestroyBody(veg.body);
+    veg.body = engine.physics().CreateBody({{1.5f, -3.0f}, 0, 0.26f, 1});
+    engine.Step(loop.frameLength);
+    controller.Layout(engine, window, FitUiScale(window), engine.Time());
+    const Vec2 at = veg.CentrePixels();
+    auto click = [&](Vec2 p) {
+        const bool down = controller.PointerButton(PointerButton::Left, true, p);
+        const bool up = controller.PointerButton(PointerButton::Left, false, p);
+        if (!down) engine.input().pointerEvents.push_back({PointerButton::Left, true, p});
+        if (!up) engine.input().pointerEvents.push_back({PointerButton::Left, false, p});
+        return down || up;
+    };
+    EXPECT_FALSE(click(at));  // the rain's layer takes no pointer
+    engine.Step(loop.frameLength);
+    EXPECT_FALSE(veg.interactable);
+
+    const PlacedWidget* fast = controller.layout().FindByName("FastTimeButton");
+    ASSERT_NE(fast, nullptr);
+    EXPECT_TRUE(click({fast->rect.x + fast->rect.w / 2, fast->rect.y + fast->rect.h / 2}));
+    engine.Step(loop.frameLength);
+    EXPECT_EQ(engine.ActiveSceneIndex(), 3);
 }
 
 TEST_F(MainMenuTest, OnlyHttpsChatLinksReachTheBrowser) {
