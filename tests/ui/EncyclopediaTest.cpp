@@ -8,6 +8,7 @@
 #include "catalogue/CatalogueTables.h"
 #include "persistence/SettingsManager.h"
 #include "persistence/SettingsPanel.h"
+#include "platform/WidgetLayout.h"
 #include "ui/Encyclopedia.h"
 #include "ui/HudView.h"
 #include "ui/UIScript.h"
@@ -135,6 +136,25 @@ TEST(EncyclopediaInPlayTest, TheHudButtonOpensItAndEscapeClosesSettingsFirst) {
     EXPECT_TRUE(hub.CroponomPanel->IsOpen());
     hub.ClosePanel();
     EXPECT_FALSE(hub.CroponomPanel->IsOpen());
+}
+
+TEST(EncyclopediaInPlayTest, EveryShippedPageFitsThePanelInTheSmallestWindow) {
+    test::TestWorld w;
+    Encyclopedia& panel = *UIScript::instance->CroponomPanel;
+    panel.Open();
+    ApproxTextMetrics metrics;
+    const Vec2 window{1024, 600};
+    auto fits = [&](const SOWithCroponomPage& page, const std::string& what) {
+        panel.FactsPage->UpdatePage(page);
+        const UiLayout layout = LayoutCanvases(CollectCanvases(w.engine), window, FitUiScale(window), metrics);
+        const Rect sheet = layout.Find(&panel.panel())->rect;
+        const Rect text = layout.Find(panel.FactsPage->FactsSecondText)->rect;
+        EXPECT_LE(text.Bottom(), sheet.Bottom()) << what;
+        EXPECT_LE(sheet.Bottom(), window.y) << what;
+    };
+    for (const CropSO& c : CropsTable::instance->Crops) fits(c, c.name);
+    for (const ToolSO& t : ToolsTable::instance->ToolsSO) fits(t, t.name);
+    for (const WeatherSO& e : WeatherTable::instance->WeathersSO) fits(e, NameOrNumber(e.type));
 }
 
 }  // namespace
