@@ -28,6 +28,10 @@ const std::map<std::string, std::vector<std::string>> kOpeners = {
     {"seedshop", {"SeedShopButton"}},
     {"toolshop", {"ToolShopButton"}},
     {"settings", {"SettingsButton"}},
+    // The menu's (and the HUD's) encyclopedia button, the menu's rain and online sheet.
+    {"encyclopedia", {"CroponomButton"}},
+    {"rain", {"LogoToggle"}},
+    {"online", {"OnlineButton"}},
 };
 
 void PushMouse(DesktopApp& app, Vec2 pixel, int type, Uint8 button = SDL_BUTTON_LEFT) {

@@ -55,6 +55,13 @@ void SettingsPanel::OnDestroy() {
     confirmed_ = nullptr;
 }
 
+void SettingsPanel::ShowPanel() {
+    const bool wipes = !canWipe || canWipe();
+    if (ClearAllButton) ClearAllButton->shown = wipes;
+    if (ClearSaveButton) ClearSaveButton->shown = wipes;
+    root_->shown = true;
+}
+
 Button& SettingsPanel::AddButton(Widget& into, const std::string& name, const std::string& label,
                                  std::function<void()> action) {
     auto& b = into.Add<Button>(name);

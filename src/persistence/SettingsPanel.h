@@ -88,13 +88,17 @@ public:
     // wiped settings are not kept alive in memory and written back later.
     std::function<void()> onClearAll;
     std::function<void()> onClearSave;
+    // Whether the wipes can act now (they need a play scene's save manager);
+    // ShowPanel hides the two buttons when not, so that they never do
+    // nothing in silence. Unset means they can.
+    std::function<bool()> canWipe;
 
     void Awake() override;
     void OnDestroy() override;
 
     Widget& root() { return *root_; }
     // The menus' settings buttons only show the panel.
-    void ShowPanel() { root_->shown = true; }
+    void ShowPanel();
 
     void Initialize();
     // Shows `profile` without firing the controls' handlers.

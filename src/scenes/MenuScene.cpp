@@ -223,9 +223,13 @@ void BuildMenuScene(Engine& engine, Scene& scene, const MenuSceneData& data, con
     vegPanel.shown = false;
     auto& vegsWidget = vegPanel.Add<Panel>("VegsHolder");
 
-    auto& logo = ui.Add<Toggle>("LogoToggle");
-    logo.anchor = Anchor::Top;
-    logo.position = {0, 24};
+    // The logo on a plate of its own, readable over the falling vegetables.
+    auto& logoPlate = ui.Add<Panel>("Logo");
+    logoPlate.style = Panel::Style::Plate;
+    logoPlate.anchor = Anchor::Top;
+    logoPlate.position = {0, 20};
+    logoPlate.padding = 10;
+    auto& logo = logoPlate.Add<Toggle>("LogoToggle");
     logo.label = data.logoLabel;
     logo.hint = data.logoHint;
 

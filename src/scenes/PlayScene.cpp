@@ -157,6 +157,7 @@ void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile
         panel.onClearSave = [] {
             if (SaveLoadManager::instance) SaveLoadManager::instance->ClearSaveAndReload();
         };
+        panel.canWipe = [] { return SaveLoadManager::instance != nullptr; };
     }
 }
 

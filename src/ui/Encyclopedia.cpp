@@ -73,26 +73,27 @@ void Encyclopedia::FillGrid(Grid& grid, const std::vector<Record>& records, std:
 
 void Encyclopedia::Build() {
     const EncyclopediaTexts& t = setup_.texts;
-    // A centred sheet that fits a 1024×600 window at 80 %.
-    panel_ = &Add<Panel>(*setup_.parent, "CroponomPanel", {1120, 640}, Anchor::Center);
+    // A centred sheet that stays clear of the HUD's bars, down to a
+    // 1024×600 window at 80 %.
+    panel_ = &Add<Panel>(*setup_.parent, "CroponomPanel", {900, 530}, Anchor::Center);
     panel_->style = Panel::Style::Sheet;
     panel_->padding = 16;
 
     auto& title = Add<Text>(*panel_, "Title", {}, Anchor::TopLeft, {0, 4});
     title.text = t.title;
     title.fontSize = 26;
-    CloseButton = &Add<Button>(*panel_, "Close", {140, 40}, Anchor::TopRight);
+    CloseButton = &Add<Button>(*panel_, "Close", {140, 38}, Anchor::TopRight);
     CloseButton->label = t.close;
     CloseButton->AddListener([this] {
         PlaySound(static_cast<int>(Sounds::Button));
         Close();
     });
 
-    auto& tabs = Add<Panel>(*panel_, "Tabs", {}, Anchor::TopLeft, {0, 48});
+    auto& tabs = Add<Panel>(*panel_, "Tabs", {}, Anchor::TopLeft, {0, 46});
     tabs.flow = Flow::Row;
     tabs.gap = 8;
     auto tab = [&](const char* name, const std::string& label) -> Button& {
-        auto& b = Add<Button>(tabs, name, {200, 40});
+        auto& b = Add<Button>(tabs, name, {190, 38});
         b.label = label;
         return b;
     };
@@ -101,12 +102,12 @@ void Encyclopedia::Build() {
     ToolsOpenButton = &tab("ToolsOpenButton", t.toolsTab);
 
     // The grids on the left, the page on the right.
-    auto& grids = Add<Panel>(*panel_, "Grids", {400, 520}, Anchor::TopLeft, {0, 100});
+    auto& grids = Add<Panel>(*panel_, "Grids", {322, 402}, Anchor::TopLeft, {0, 96});
     grids.style = Panel::Style::Inset;
     grids.padding = 8;
     auto grid = [&](const char* name) -> Grid& {
         auto& g = Add<Grid>(grids, name);
-        g.columns = 5;
+        g.columns = 4;
         g.cellSize = {76, 76};
         return g;
     };
@@ -114,19 +115,21 @@ void Encyclopedia::Build() {
     WeatherGrid = &grid("WeatherGrid");
     ToolsGrid = &grid("ToolsGrid");
 
-    auto& page = Add<Panel>(*panel_, "FactsPage", {660, 520}, Anchor::TopRight, {0, 100});
+    auto& page = Add<Panel>(*panel_, "FactsPage", {530, 402}, Anchor::TopRight, {0, 96});
     page.flow = Flow::Column;
-    page.gap = 12;
+    page.gap = 10;
     FactsPage = &gameObject().AddComponent<class FactsPage>();
-    FactsPage->FactsHeader = &Add<Text>(page, "FactsHeader", {660, 0});
-    FactsPage->FactsHeader->fontSize = 28;
+    FactsPage->FactsHeader = &Add<Text>(page, "FactsHeader", {530, 0});
+    FactsPage->FactsHeader->fontSize = 26;
     auto& pictures = Add<Panel>(page, "Pictures");
     pictures.flow = Flow::Row;
     pictures.gap = 16;
-    FactsPage->FactsFirstImage = &Add<Image>(pictures, "FactsFirstImage", {96, 96});
-    FactsPage->FactsSecondImage = &Add<Image>(pictures, "FactsSecondImage", {96, 96});
-    FactsPage->FactsFirstText = &Add<Text>(page, "FactsFirstText", {660, 0});
-    FactsPage->FactsSecondText = &Add<Text>(page, "FactsSecondText", {660, 0});
+    FactsPage->FactsFirstImage = &Add<Image>(pictures, "FactsFirstImage", {80, 80});
+    FactsPage->FactsSecondImage = &Add<Image>(pictures, "FactsSecondImage", {80, 80});
+    FactsPage->FactsFirstText = &Add<Text>(page, "FactsFirstText", {530, 0});
+    FactsPage->FactsFirstText->fontSize = 16;
+    FactsPage->FactsSecondText = &Add<Text>(page, "FactsSecondText", {530, 0});
+    FactsPage->FactsSecondText->fontSize = 16;
 
     const bool crops = setup_.cropsTable && !setup_.cropsTable->Crops.empty();
     const bool weathers = setup_.weatherTable && !setup_.weatherTable->WeathersSO.empty();

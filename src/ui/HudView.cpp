@@ -194,11 +194,13 @@ void HudView::BuildSideButtons() {
         CloseOthers(nullptr);
         GPSManager::instance->ShowLeaderBoard();
     });
-    // The encyclopedia: its panel belongs to the scene, reached through the hub.
-    croponomButton = &sideButton("CroponomButton", "Энциклопедия", {});
+    // The encyclopedia: its panel and its label are the scene's, the panel
+    // reached through the hub.
+    croponomButton = &sideButton("CroponomButton", {}, {});
     croponomButton->AddListener([this] {
+        if (!UIScript::instance) return;
         CloseOthers(nullptr);
-        if (UIScript::instance) UIScript::instance->OpenCroponom();
+        UIScript::instance->OpenCroponom();
     });
 }
 

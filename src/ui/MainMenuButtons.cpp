@@ -6,6 +6,7 @@
 #include "persistence/SettingsManager.h"
 #include "persistence/SettingsPanel.h"
 #include "platform/BrowserOpener.h"
+#include "platform/WidgetLayout.h"
 #include "ui/DebugManager.h"
 
 namespace sotka {
@@ -36,9 +37,9 @@ void MainMenuButtons::Update(float /*deltaTime*/) {
 }
 
 float MainMenuButtons::UiScale() const {
-    const Vec2 screen = engine().mainCamera.screenSize;
-    if (referenceSize.x <= 0 || referenceSize.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1;
-    return std::clamp(std::min(screen.x / referenceSize.x, screen.y / referenceSize.y), 0.75f, 2.0f);
+    // The layout's own rule: the window against the design canvas, or the
+    // player's stored percentage.
+    return FitUiScale(engine().mainCamera.screenSize, engine().prefs().GetInt(kUiScaleKey, 0));
 }
 
 void MainMenuButtons::LoadScene(int sceneIndex) {

@@ -47,9 +47,8 @@ public:
     float secondsWait = 0.1f;
     int cropMax = 150;
     int cropCount = 0;
-    // The design size of the interface, from which the pointer's window
-    // pixels are turned into interface pixels.
-    Vec2 referenceSize{1280, 720};
+    // The player's interface scale in percent, as the desktop stores it.
+    static constexpr const char* kUiScaleKey = "UiScale";
 
     // The players' chat: the stored setting under kChatLinkKey when there
     // is one, else this default from the scene data.

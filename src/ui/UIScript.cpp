@@ -105,7 +105,6 @@ void UIScript::ClosePanel() {
 
 void UIScript::OpenCroponom() {
     if (!CroponomPanel) return;
-    PlaySound(static_cast<int>(Sounds::Button));
     CroponomPanel->IsOpen() ? CroponomPanel->Close() : CroponomPanel->Open();
 }
 

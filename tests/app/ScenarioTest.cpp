@@ -82,6 +82,10 @@ TEST(ScenarioTest, BadLinesNameTheirNumberAndFail) {
         {"field new\ncan 40 40 hoe\n", "line 2: no cell at 40,40"},
         {"field old\n", "line 1: expected: field new"},
         {"dump extra\n", "line 1: dump takes 0 argument(s)"},
+        {"menu rain on\n", "line 1: the scene has no main menu"},
+        {"menu\nmenu rain maybe\n", "line 2: expected: menu, menu rain on|off, or menu tap I"},
+        {"menu\nmenu tap 0\n", "line 2: no living vegetable 0 (0 alive)"},
+        {"menu\nfield new\n", "line 2: the scene has no field"},
     };
     for (auto [script, message] : cases) {
         const Result r = Play(script);
@@ -263,6 +267,37 @@ TEST(ScenarioTest, TrainingRecordsAndGameServicesRunFromAScript) {
     EXPECT_EQ(after["notifications"][0]["time"], "2026-01-06 12:00:00");
     EXPECT_EQ(after["trainingStep"], 1);  // the skip leaves the current step
     EXPECT_TRUE(nlohmann::ordered_json::parse(lines[4])["records"].empty());
+}
+
+TEST(ScenarioTest, TheMenuRainsStopsAndClearsUpAndATapBurstsOneVegetable) {
+    const Result r = Play(
+        "menu\n"
+        "dump\n"
+        "menu rain on\n"
+        "wait 2\n"
+        "dump\n"
+        "menu tap 3\n"
+        "wait 0.5\n"
+        "dump\n"
+        "menu rain off\n"
+        "wait 8.1\n"
+        "dump\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 4u);
+    std::vector<nlohmann::json> d;
+    for (const auto& l : lines) d.push_back(nlohmann::json::parse(l));
+    EXPECT_EQ(d[0]["scene"], 0);
+    EXPECT_FALSE(d[0].contains("field"));
+    EXPECT_EQ(d[0]["rainCount"], 0);
+    const int rained = d[1]["rainCount"];
+    EXPECT_GT(rained, 10);
+    // Half a second more rain, one vegetable fewer.
+    const int later = d[2]["rainCount"];
+    EXPECT_LT(later, rained + 5);
+    EXPECT_GT(later, rained);
+    EXPECT_EQ(d[3]["rainCount"], 0);
+    EXPECT_EQ(d[3]["scene"], 0);
 }
 
 TEST(ScenarioTest, TheExecutableRunsAScriptFile) {

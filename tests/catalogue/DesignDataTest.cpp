@@ -22,8 +22,8 @@ protected:
     Engine engine;
 };
 
-TEST_F(DesignDataTest, EveryPlaySceneLoadsItsDataWithoutAWarning) {
-    for (int index : {1, 2, 3}) {
+TEST_F(DesignDataTest, EverySceneLoadsItsDataWithoutAWarning) {
+    for (int index : {0, 1, 2, 3}) {
         log().Clear();
         ASSERT_TRUE(engine.LoadScene(index));
         engine.Step(0);
@@ -63,6 +63,17 @@ TEST_F(DesignDataTest, RecordTablesHoldOneRecordPerValueWithoutGaps) {
         EXPECT_FALSE(c.header.empty()) << c.name;
         EXPECT_FALSE(c.VegSprite.empty()) << c.name;
     }
+}
+
+TEST_F(DesignDataTest, EveryEncyclopediaPageHasATitleAndTwoParagraphs) {
+    auto check = [](const SOWithCroponomPage& p, const std::string& what) {
+        EXPECT_FALSE(p.header.empty()) << what;
+        EXPECT_GE(p.firstText.size(), 80u) << what;  // a guide, not a caption
+        EXPECT_GE(p.secondText.size(), 80u) << what;
+    };
+    for (const CropSO& c : CropsTable::instance->Crops) check(c, c.name);
+    for (const ToolSO& t : ToolsTable::instance->ToolsSO) check(t, t.name);
+    for (const WeatherSO& w : WeatherTable::instance->WeathersSO) check(w, NameOrNumber(w.type));
 }
 
 TEST_F(DesignDataTest, TheRowsTheToolRulesExpect) {

@@ -33,6 +33,7 @@
 #include "tiles/SmartTile.h"
 #include "ui/AudioManager.h"
 #include "ui/DebugManager.h"
+#include "ui/MainMenuButtons.h"
 
 namespace sotka {
 
@@ -152,6 +153,29 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
         throw ScenarioError("unknown test: " + a[3]);
     });
     Register("dump", 0, [this](const Args&) { Dump(); });
+
+    // The main menu: open it, run its rain, burst a vegetable.
+    Register("menu", kAnyArgs, [this](const Args& a) {
+        if (a.size() == 1) {
+            StartScene(0);
+            return;
+        }
+        auto& menu = Need(MainMenuButtons::instance, "main menu");
+        if (a.size() == 3 && a[1] == "rain" && (a[2] == "on" || a[2] == "off")) {
+            if (!menu.LogoToggle) throw ScenarioError("the menu has no logo toggle");
+            menu.LogoToggle->SetIsOn(a[2] == "on");
+            return;
+        }
+        if (a.size() == 3 && a[1] == "tap") {
+            const int i = ParseInt(a[2]);
+            const auto living = menu.LivingVegs();
+            if (i < 0 || static_cast<std::size_t>(i) >= living.size())
+                throw ScenarioError("no living vegetable " + a[2] + " (" + std::to_string(living.size()) + " alive)");
+            living[static_cast<std::size_t>(i)]->OnTapped();
+            return;
+        }
+        throw ScenarioError("expected: menu, menu rain on|off, or menu tap I");
+    });
 
     // The player's state, set by hand.
     Register("seed", 1, [this](const Args& a) { cur_->random().Seed(static_cast<std::uint64_t>(ParseInt(a[1]))); });
@@ -397,14 +421,19 @@ void ScenarioRunner::RunUntilSettled() {
 }
 
 void ScenarioRunner::Dump() {
+    // The menu has no field: its dump holds the scene, the time, the rain,
+    // the sounds and the log.
     SmartTilemap* field = SmartTilemap::instance;
-    if (!field) throw ScenarioError("the scene has no field");
     nlohmann::ordered_json j;
-    j["field"] = field->GetTilesData();
-    nlohmann::ordered_json cells = nlohmann::ordered_json::object();
-    for (const auto& e : field->tiles) cells[CoordKey(e.coord)] = NameOrNumber(e.tile->type);
-    j["cells"] = std::move(cells);
+    j["scene"] = cur_->ActiveSceneIndex();
+    if (field) {
+        j["field"] = field->GetTilesData();
+        nlohmann::ordered_json cells = nlohmann::ordered_json::object();
+        for (const auto& e : field->tiles) cells[CoordKey(e.coord)] = NameOrNumber(e.tile->type);
+        j["cells"] = std::move(cells);
+    }
     j["time"] = cur_->Time();
+    j["rainCount"] = MainMenuButtons::instance ? MainMenuButtons::instance->RainCount() : 0;
     if (PlayerController* p = PlayerController::instance) j["energy"] = p->curEnergy;
     if (InventoryManager* inv = InventoryManager::instance) {
         j["coins"] = inv->coins;
@@ -472,10 +501,12 @@ void ScenarioRunner::Dump() {
     j["leaderboard"] = std::move(board);
     if (current_) j["online"] = OnlineDump();
 
-    nlohmann::ordered_json inactive = nlohmann::ordered_json::array();
-    for (const auto& e : field->tiles)
-        if (!e.tile->isActive) inactive.push_back(CoordKey(e.coord));
-    j["inactive"] = std::move(inactive);
+    if (field) {
+        nlohmann::ordered_json inactive = nlohmann::ordered_json::array();
+        for (const auto& e : field->tiles)
+            if (!e.tile->isActive) inactive.push_back(CoordKey(e.coord));
+        j["inactive"] = std::move(inactive);
+    }
     nlohmann::ordered_json sounds = nlohmann::ordered_json::array();
     if (auto* audio = dynamic_cast<RecordingAudioDevice*>(&cur_->audio()); audio && AudioManager::instance) {
         // Effects by the sound they were played for, found from their clip.
@@ -517,14 +548,14 @@ void ScenarioRunner::Execute(const Args& words) {
     if (it == commands_.end()) throw ScenarioError("unknown command: " + words[0]);
     // Lines that act on a scene start the fast-time one when the script has
     // started none; the clock, the random seed and `start` come before.
-    static const std::set<std::string> kBeforeScene = {"clock", "seed", "start", "prefs", "server", "as"};
+    static const std::set<std::string> kBeforeScene = {"clock", "seed", "start", "prefs", "menu", "server", "as"};
     if (!sceneStarted_ && !kBeforeScene.count(words[0])) {
         if (kOnline.count(words[0]))
             UsePlayer("A");
         else
             StartScene(3);
     }
-    if (words.size() - 1 != it->second.argc)
+    if (it->second.argc != kAnyArgs && words.size() - 1 != it->second.argc)
         throw ScenarioError(words[0] + " takes " + std::to_string(it->second.argc) + " argument(s)");
     it->second.handler(words);
 }

@@ -40,6 +40,8 @@ public:
 
 private:
     using Args = std::vector<std::string>;
+    // A command that checks its own arguments.
+    static constexpr std::size_t kAnyArgs = static_cast<std::size_t>(-1);
     void Register(const std::string& name, std::size_t argc, std::function<void(const Args&)> handler);
     void Execute(const Args& words);
     void Dump();
