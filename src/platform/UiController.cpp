@@ -131,17 +131,22 @@ bool UiController::WantsKeyboard() const { return focused_ != nullptr; }
 void UiController::UpdateHover() {
     const PlacedWidget* hit = layout_.At(pointer_);
     Widget* now = hit ? hit->widget : nullptr;
-    // The innermost widget with a hint explains the place: a slot inside a
-    // bar, a day inside the calendar.
+    // The innermost widget with a hint explains the place: a day inside the
+    // calendar, a slot inside a bar. Only what lies in front of the widget
+    // under the pointer counts, then that widget and its parents; whatever
+    // a panel covers says nothing.
     if (hit) {
-        const Widget* withHint = nullptr;
-        for (auto it = layout_.items.rbegin(); it != layout_.items.rend(); ++it) {
-            if (!it->rect.Intersect(it->clip).Contains(pointer_) || it->widget->hint.empty()) continue;
-            if (it->canvasOrder < hit->canvasOrder) break;
-            withHint = it->widget;
+        Widget* withHint = nullptr;
+        const auto hitIndex = static_cast<std::size_t>(hit - layout_.items.data());
+        for (std::size_t i = layout_.items.size(); i-- > hitIndex;) {
+            const PlacedWidget& p = layout_.items[i];
+            if (p.widget->hint.empty() || !p.rect.Intersect(p.clip).Contains(pointer_)) continue;
+            withHint = p.widget;
             break;
         }
-        if (withHint) now = const_cast<Widget*>(withHint);
+        for (Widget* w = hit->widget; !withHint && w; w = w->parent())
+            if (!w->hint.empty()) withHint = w;
+        if (withHint) now = withHint;
     }
     if (now != hovered_) {
         hovered_ = now;

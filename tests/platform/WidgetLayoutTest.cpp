@@ -329,5 +329,20 @@ TEST(UiInput, AHintShowsInACardAfterThePointerRestsAndNeverTakesThePointer) {
     EXPECT_EQ(t.ui.layout().FindByName("HoverCard"), nullptr);
 }
 
+TEST(UiInput, APanelOverAHintedButtonHidesItsHint) {
+    Ui t;
+    t.ok->hint = "Закрыть окно";
+    Panel& cover = t.canvas->root.Add<Panel>("Cover");
+    cover.style = Panel::Style::Sheet;
+    cover.anchor = Anchor::Center;
+    cover.size = {700, 500};
+    t.Frame();
+    const Vec2 at = t.Centre(t.ok);
+    t.ui.PointerMove(at);
+    for (int i = 0; i < 60; ++i) t.Frame();
+    EXPECT_EQ(t.ui.layout().At(at)->widget, &cover);
+    EXPECT_EQ(t.ui.layout().FindByName("HoverCard"), nullptr);
+}
+
 }  // namespace
 }  // namespace sotka
