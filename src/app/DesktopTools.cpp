@@ -63,8 +63,10 @@ void PushClick(DesktopApp& app, Vec2 pixel) {
 
 bool ClickNamed(DesktopApp& app, const std::string& panel) {
     auto it = kOpeners.find(panel);
-    if (it == kOpeners.end()) return false;
-    for (const std::string& name : it->second)
+    // Any other name is a control's own widget name.
+    const std::vector<std::string> own{panel};
+    const std::vector<std::string>& names = it == kOpeners.end() ? own : it->second;
+    for (const std::string& name : names)
         if (const PlacedWidget* p = app.layout().FindByName(name)) {
             PushClick(app, {p->rect.x + p->rect.w / 2, p->rect.y + p->rect.h / 2});
             return true;
@@ -156,6 +158,9 @@ int RunDesktopTool(const DesktopOptions& desktop, const ToolOptions& tool) {
     if (!tool.e2eFile.empty()) printer = std::make_unique<E2ePrinter>(tool.e2eFile);
     bool demoDone = !tool.demoField;
     bool panelOpened = tool.openPanel.empty();
+    std::string clicksLeft;
+    int nextClick = 0;
+    const bool paced = tool.openPanel.find(',') != std::string::npos;
     int frame = 0;
     const std::string mode = tool.benchMode;
     app.afterStep = [&](DesktopApp& a) {
@@ -177,7 +182,24 @@ int RunDesktopTool(const DesktopOptions& desktop, const ToolOptions& tool) {
     const int warmup = std::min(30, total / 10);
     for (frame = 0; frame < total; ++frame) {
         const Rect room = app.layout().fieldRoom;
-        if (!panelOpened && frame == 3) panelOpened = ClickNamed(app, tool.openPanel) || true;
+        if (!panelOpened && frame == 3) {
+            // "a,b,c": one control after the other, a second of real time
+            // apart, so that the farm service can answer in between.
+            const auto comma = tool.openPanel.find(',');
+            ClickNamed(app, tool.openPanel.substr(0, comma));
+            clicksLeft = comma == std::string::npos ? std::string() : tool.openPanel.substr(comma + 1);
+            panelOpened = true;
+            nextClick = frame + 60;
+        }
+        if (paced) SDL_Delay(16);
+        if (!clicksLeft.empty()) {
+            if (frame == nextClick) {
+                const auto comma = clicksLeft.find(',');
+                ClickNamed(app, clicksLeft.substr(0, comma));
+                clicksLeft = comma == std::string::npos ? std::string() : clicksLeft.substr(comma + 1);
+                nextClick = frame + 60;
+            }
+        }
         if (tool.benchFrames > 0 && frame >= 5) {
             if (mode == "hover") {
                 PushMouse(app, PathPoint(room, frame), SDL_MOUSEMOTION);

@@ -108,7 +108,7 @@ void BuildOnlineFarm(Scene& scene) {
     chatText.size = {284, 36};
     chatText.fontSize = 14;
     auto& chatInput = chat.Add<TextInput>("ChatInput");
-    chatInput.placeholder = "Сообщение ферме (Esc — стереть)";
+    chatInput.placeholder = "Сообщение (Esc — стереть)";
     chatInput.characterLimit = 200;
 
     auto& farm = object.AddComponent<OnlineFarm>();

@@ -18,6 +18,8 @@ PlayerSlot::PlayerSlot(std::string name, std::filesystem::path dataDir, const st
     // A working morning, so that no midnight passes during a short run.
     clock_->Set(FromLocal({2026, 3, 10, 9, 0, 0}));
     s.http = std::make_unique<CurlHttpClient>(*log_);
+    // The player's preferences in its own folder, as the desktop keeps them.
+    s.prefs = std::make_unique<FilePreferenceStore>(dataDir_ / "prefs.json", *log_, *clock_);
     engine_ = std::make_unique<Engine>(std::move(s));
     RegisterGameScenes(*engine_, gameData);
 }
