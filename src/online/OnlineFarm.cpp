@@ -76,7 +76,7 @@ Routine OnlineFarm::FarmUpdater() {
         if (!lastPollOk_) {
             co_await WaitSeconds(backoff);
             backoff = std::min(backoff * 2, kMaxBackoff);
-        } else {
+        } else if (lastFetchOk_) {
             backoff = kFirstBackoff;
         }
         const bool idle = !isPutting && PlayerController::canInteract;
@@ -90,6 +90,12 @@ Routine OnlineFarm::FarmUpdater() {
             // A change still owed to the service is never overwritten by a
             // fetch: it goes first, once the service answers again.
             co_await FetchFarm();
+            // A refused fetch (a farm gone, a password changed) is not asked
+            // again at once either.
+            if (!lastFetchOk_) {
+                co_await WaitSeconds(backoff);
+                backoff = std::min(backoff * 2, kMaxBackoff);
+            }
         } else {
             co_await EndOfFrame{};
         }

@@ -13,9 +13,9 @@
 // - an upload that failed is shown in the sync line and sent again with the
 //   next action or the next successful poll, so no change is dropped
 //   silently; interaction unlocks when the upload is answered either way;
-// - after a failed poll the next one waits a little longer each time (up to
-//   kMaxBackoff seconds), so an unreachable service is not called every
-//   frame.
+// - after a failed poll or fetch the next one waits a little longer each
+//   time (up to kMaxBackoff seconds), so an unreachable or refusing service
+//   is not called every frame.
 //
 // The widgets belong to the scene's canvas and must outlive this component.
 
