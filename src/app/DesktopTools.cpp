@@ -102,20 +102,29 @@ public:
     explicit E2ePrinter(std::string file) : file_(std::move(file)) {}
 
     void Update(DesktopApp& app) {
+        // Right after a scene load the last layout still holds the old
+        // scene's widgets: wait for the next one.
+        if (app.engine().activeScene() != scene_) {
+            scene_ = app.engine().activeScene();
+            return;
+        }
+        // The menu has no field: its controls are written all the same.
         SmartTilemap* field = SmartTilemap::instance;
-        if (!field || !field->MainTilemap || field->tiles.empty()) return;
+        const bool withField = field && field->MainTilemap && !field->tiles.empty();
         std::ostringstream out;
         const float s = app.PixelScale();
         int ww = 0, wh = 0;
         SDL_GetWindowSize(app.window(), &ww, &wh);
         out << "window " << ww << " " << wh << "\n";
-        const HexGeometry& g = field->MainTilemap->geometry();
-        const Camera2D& cam = app.engine().mainCamera;
-        for (const auto& e : field->tiles) {
-            const Vector3Int c = e.tile->GetPosition();
-            const Vec2 p = cam.WorldToScreen(g.CellToWorld(c));
-            out << "cell " << c.x << " " << c.y << " " << static_cast<int>(p.x / s) << " " << static_cast<int>(p.y / s)
-                << " " << static_cast<int>(e.tile->type) << "\n";
+        if (withField) {
+            const HexGeometry& g = field->MainTilemap->geometry();
+            const Camera2D& cam = app.engine().mainCamera;
+            for (const auto& e : field->tiles) {
+                const Vector3Int c = e.tile->GetPosition();
+                const Vec2 p = cam.WorldToScreen(g.CellToWorld(c));
+                out << "cell " << c.x << " " << c.y << " " << static_cast<int>(p.x / s) << " "
+                    << static_cast<int>(p.y / s) << " " << static_cast<int>(e.tile->type) << "\n";
+            }
         }
         for (const PlacedWidget& p : app.layout().items) {
             if (!p.takesPointer || p.widget->name.empty()) continue;
@@ -142,6 +151,7 @@ public:
     }
 
 private:
+    const Scene* scene_ = nullptr;
     std::string file_;
     std::string written_;
 };

@@ -74,7 +74,7 @@ Routine OnlineFarm::FarmUpdater() {
             curFarm.Id, curFarm.Password, [this](const Farm& f) { IsNeedToUpdate(f); }, since);
         pollInFlight = false;
         if (!lastPollOk_) {
-            co_await WaitSeconds(backoff);
+            co_await WaitSeconds{backoff};
             backoff = std::min(backoff * 2, kMaxBackoff);
         } else if (lastFetchOk_) {
             backoff = kFirstBackoff;
@@ -93,7 +93,7 @@ Routine OnlineFarm::FarmUpdater() {
             // A refused fetch (a farm gone, a password changed) is not asked
             // again at once either.
             if (!lastFetchOk_) {
-                co_await WaitSeconds(backoff);
+                co_await WaitSeconds{backoff};
                 backoff = std::min(backoff * 2, kMaxBackoff);
             }
         } else {
