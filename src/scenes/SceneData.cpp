@@ -145,6 +145,7 @@ std::optional<PlaySceneData> LoadPlaySceneData(const std::filesystem::path& file
     top.Text("audio", d.audioFile);
     top.Text("tutorial", d.tutorialFile);
     top.Text("encyclopedia", d.encyclopediaFile);
+    top.Text("tutorial", d.tutorialFile);
     top.ReportUnknown();
     return d;
 }

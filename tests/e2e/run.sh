@@ -62,7 +62,8 @@ start_game() {
   local run="$1"
   export SOTKA_DATA_DIR="$2"
   pos="$work/pos$run.txt"
-  # The window opens on the menu; this test plays fast time straight away.
+  # The window opens on the menu; this test plays fast time straight away
+  # unless ARGS name another scene (the last --scene counts).
   SOTKA_E2E="$pos" "$sotka" --scene 3 --width "$3" --height "$4" "${@:5}" >"$work/out$run.txt" 2>"$work/err$run.txt" &
   game_pid=$!
   for _ in $(seq 150); do [ -f "$pos" ] && grep -q '^cell 0 0 ' "$pos" && break; sleep 0.1; done
@@ -318,7 +319,8 @@ for d in $(seq 40); do
   done
 done
 [ -n "$(widget_in EndTrainingPanel NameInputField)" ] || fail "training: no results after the month"
-click_in EndTrainingPanel NameInputField
+# The name input has the keyboard as soon as the results are up.
+sleep 0.3
 xdotool type --delay 60 "Masha"
 xdotool key Return
 sleep 0.6

@@ -67,6 +67,7 @@ TEST_F(EndTrainingPanelTest, NoCropsAndFiftyNineSecondsShowTheirLinesAndTheRainE
     EXPECT_TRUE(panel().root->shown);
     EXPECT_EQ(panel().CropsCollectedText->text, "Вы вырастили 0 овощей");
     EXPECT_EQ(panel().SessionTimeText->text, "Вы играли 00:59");
+    EXPECT_TRUE(panel().NameInputField->focusRequested);
     EXPECT_FALSE(panel().rainDone);
     engine.Step(1.0 / 60.0);
     EXPECT_TRUE(panel().rainDone);
@@ -167,9 +168,9 @@ TEST_F(EndTrainingPanelTest, RowsBeyondTheShownCountAreKeptButHidden) {
     Store(many);
     panel().ShowEndPanel(0, 0, {});
     ASSERT_EQ(panel().rows.size(), 10u);
-    EXPECT_TRUE(panel().rows[7].widget->shown);
-    EXPECT_FALSE(panel().rows[8].widget->shown);
-    EXPECT_EQ(panel().moreRowsText->text, "…и ещё записей: 2");
+    EXPECT_TRUE(panel().rows[5].widget->shown);
+    EXPECT_FALSE(panel().rows[6].widget->shown);
+    EXPECT_EQ(panel().moreRowsText->text, "…и ещё записей: 4");
 }
 
 TEST_F(EndTrainingPanelTest, ColourMarkupInANameIsShownAsText) {
