@@ -347,6 +347,9 @@ Routine InventoryManager::WindyDay(SmartTilemap* tilemap) {
         const CropsType crop = run->first;
         if (--run->second == 0) seedsList.erase(run);
         --total;
+        // A seed sown through a radish mirror was paid from the bag while the
+        // list still counted it: that seed is gone already.
+        if (SeedCount(crop) < 1) continue;
         LoseSeed(crop);
 
         if (!emptyTiles.empty()) {
