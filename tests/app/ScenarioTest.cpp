@@ -261,6 +261,30 @@ TEST(ScenarioTest, TheMenuRainsStopsAndClearsUpAndATapBurstsOneVegetable) {
     EXPECT_EQ(d[3]["scene"], 0);
 }
 
+// Characters far outside the field's alphabet (a damaged field string) come
+// back from a save and reload as the same cells, and the dump prints them.
+TEST(ScenarioTest, ADamagedFieldStringSurvivesASaveAndReloadAndDumps) {
+    const auto dir = std::filesystem::temp_directory_path() / ("sotka-damaged-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "saves");
+    // U+1F600 and U+FFFF, then two ordinary cells.
+    std::ofstream(dir / "saves" / "save-2.txt") << R"({"tilesData":"\ud83d\ude00\uffffABAF"})";
+    std::ostringstream out, err;
+    {
+        ScenarioRunner runner(GameDataRoot(), out, dir);
+        std::istringstream in("start FakeTime\ndump\nsave\nreload\ndump\n");
+        ASSERT_EQ(runner.Run(in, err), 0) << err.str();
+    }
+    const auto lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 2u);
+    const auto before = nlohmann::ordered_json::parse(lines[0]);
+    const auto after = nlohmann::ordered_json::parse(lines[1]);
+    EXPECT_EQ(before["cells"], after["cells"]);
+    EXPECT_EQ(before["field"], after["field"]);
+    EXPECT_EQ(before["cells"].size(), 3u);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(ScenarioTest, TheExecutableRunsAScriptFile) {
     const char* bin = SOTKA_BIN;
     const auto file = std::filesystem::temp_directory_path() / "sotka-scenario-test.txt";

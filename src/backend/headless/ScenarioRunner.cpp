@@ -411,7 +411,9 @@ void ScenarioRunner::Dump() {
     }
     logSeen_ = log.lines.size();
     j["log"] = std::move(lines);
-    out_ << j.dump() << "\n";
+    // A log line or a field string may carry bytes of a damaged save; they
+    // print replaced rather than end the run.
+    out_ << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
 void ScenarioRunner::Register(const std::string& name, std::size_t argc, std::function<void(const Args&)> handler) {
@@ -443,6 +445,12 @@ int ScenarioRunner::Run(std::istream& script, std::ostream& err) {
         } catch (const ScenarioError& e) {
             out_.flush();
             err << "line " << number << ": " << e.what() << "\n";
+            return 1;
+        } catch (const std::exception& e) {
+            // A fault of the game itself, not of the script: still a report
+            // with the line, never an abort.
+            out_.flush();
+            err << "line " << number << ": the game failed: " << e.what() << "\n";
             return 1;
         }
     }
