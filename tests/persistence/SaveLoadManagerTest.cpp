@@ -111,6 +111,50 @@ TEST_F(SaveLoadManagerTest, AnUnreadableSaveIsSetAsideNotOverwritten) {
     EXPECT_TRUE(GameSaveProfile::LoadJson(Saves() / "save-2.txt", log()));  // the new game
 }
 
+// Without its design data a play scene must not start: a save restored or
+// made with no crops or tools would be written back with empty lists.
+TEST(SaveLoadManagerDataTest, WithoutDesignDataNoPlaySceneStartsAndTheSaveIsUntouched) {
+    const TempDataDir data;
+    const std::filesystem::path saves = data.dir / "saves";
+    std::filesystem::create_directories(saves);
+    const std::string saved = R"({"money":40,"seedsData":["Tomato_7"],"toolsData":["Carpetseeder_3"]})";
+    const auto gameData = data.dir / "game-data";
+    const struct {
+        const char* name;
+        std::vector<std::string> files;  // copied from the shipped data
+    } cases[] = {
+        {"no folder", {}},
+        {"an empty folder", {""}},
+        {"scenes without a catalogue", {"scenes/fasttime.json"}},
+        {"no crops",
+         {"scenes/fasttime.json", "catalogue/tiles.json", "catalogue/tools.json", "catalogue/buildings.json",
+          "catalogue/weather.json"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(gameData);
+        for (const std::string& f : c.files) {
+            std::filesystem::create_directories((gameData / f).parent_path());
+            if (!f.empty()) std::filesystem::copy_file(GameDataRoot() / f, gameData / f);
+        }
+        std::ofstream(saves / "save-2.txt") << saved;
+        Engine engine;
+        RegisterGameScenes(engine, gameData);
+        ASSERT_TRUE(engine.LoadScene(3));
+        VirtualLoop loop{engine};
+        engine.Step(0);
+        loop.RunFor(10);
+        EXPECT_EQ(SaveLoadManager::instance, nullptr);
+        EXPECT_EQ(*ReadTextFile(saves / "save-2.txt"), saved);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saves), {}), 1);
+        auto& log = static_cast<CapturingLog&>(engine.log());
+        const std::string refusal = "The game's design data is missing or unreadable in " + gameData.string();
+        EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [&](const LogLine& l) {
+            return l.level == LogLevel::Error && l.text.find(refusal) == 0;
+        }));
+    }
+}
+
 TEST_F(SaveLoadManagerTest, DoNotSaveDeletesTheFileAtStartAndWritesNothing) {
     Start(3);
     ASSERT_TRUE(std::filesystem::exists(Saves() / "save-2.txt"));
