@@ -9,6 +9,7 @@
 #include "field/SmartTilemap.h"
 #include "modes/GameModeManager.h"
 #include "persistence/SaveLoadManager.h"
+#include "persistence/SettingsManager.h"
 #include "platform/Widgets.h"
 #include "player/PlayerController.h"
 #include "ui/UIScript.h"
@@ -99,13 +100,15 @@ void TimeManager::StartTimer() {
     if (!IsTimerWorking) StartRoutine(IngameTimer());
 }
 
-void TimeManager::GenerateDays(bool isTraining, bool isNewGame) {
+void TimeManager::GenerateDays(bool isTraining, bool isNewGame) { BuildMonth(isTraining, isNewGame, Now()); }
+
+void TimeManager::BuildMonth(bool isTraining, bool isNewGame, TimePoint at) {
     if (isTraining) {
         day = 0;
         MaxDays = 31;
         SkipDaysAmount = 0;
     } else {
-        const LocalDateTime today = ToLocal(Now());
+        const LocalDateTime today = ToLocal(at);
         MaxDays = DaysInMonth(today.year, today.month);
         SkipDaysAmount = FirstDayInMonth(today.year, today.month);
         day = isNewGame ? today.day - 1 : 0;
@@ -151,7 +154,9 @@ void TimeManager::SetDaysWithData(const std::optional<std::vector<std::string>>&
     const LocalDateTime saved = ToLocal(date);
     // A month without days, or whose saved date lies beyond its days, could
     // never reach its end; it counts as missing.
-    const bool usable = daysData && !daysData->empty() && saved.day <= static_cast<int>(daysData->size());
+    // No month is longer than 31 days.
+    const bool usable =
+        daysData && !daysData->empty() && daysData->size() <= 31 && saved.day <= static_cast<int>(daysData->size());
     if (!usable) {
         if (daysData)
             engine().log().Warning("The saved calendar has " + std::to_string(daysData->size()) +
@@ -237,8 +242,12 @@ void TimeManager::SkipToEndMonth() {
 void TimeManager::CalculateTimeSpan(TimePoint date) { StartRoutine(CalculateTimeSpanRoutine(date)); }
 
 Routine TimeManager::CalculateTimeSpanRoutine(TimePoint date) {
-    const int n = RealTImeManager::DaysGone(date);
-    if (RealTImeManager::IsRefillingEnergy(date)) {
+    int n = RealTImeManager::DaysGone(date);
+    const bool refill = RealTImeManager::IsRefillingEnergy(date);
+    // A withheld refill has cleared the skip: the store must know before
+    // anything else happens, or a restart would withhold another one.
+    if (SettingsManager::instance) SettingsManager::instance->SyncSkipOne();
+    if (refill) {
         if (PlayerController::instance) PlayerController::instance->RestoreEnergy();
         helloShown = true;
         if (HelloPanel) HelloPanel->shown = true;
@@ -247,8 +256,24 @@ Routine TimeManager::CalculateTimeSpanRoutine(TimePoint date) {
     }
     if (n <= 0) co_return;
     Lock(true);
+    if (n > kMaxCatchUpDays) {
+        // Only the last days of a long absence are played: the calendar
+        // starts again from the month of the first of them.
+        const TimePoint from = Now() - std::chrono::days(kMaxCatchUpDays);
+        engine().log().Info(std::to_string(n) + " days have passed; the calendar moves on to " +
+                            FormatDateTime(ToLocal(from)) + " and plays the last " + std::to_string(kMaxCatchUpDays));
+        BuildMonth(false, true, from);
+        DayOfWeek = WeekdayNumber(ToLocal(from));
+        n = kMaxCatchUpDays;
+    }
     catchUpTotal = n;
-    for (catchUpDone = 0; catchUpDone < n; ++catchUpDone) co_await DayPointRoutine();
+    for (catchUpDone = 0; catchUpDone < n; ++catchUpDone) {
+        co_await DayPointRoutine();
+        // A frame between days, so the window shows the progress; the day's
+        // growth has unlocked the player, who must wait for the last day.
+        Lock(true);
+        co_await NextFrame{};
+    }
     catchUpDone = 0;
     catchUpTotal = 0;
     Lock(false);

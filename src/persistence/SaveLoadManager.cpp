@@ -5,6 +5,7 @@
 #include "economy/InventoryManager.h"
 #include "economy/SeedShopScript.h"
 #include "economy/ToolShopPanel.h"
+#include "field/DBConverter.h"
 #include "field/SmartTilemap.h"
 #include "modes/GameModeManager.h"
 #include "persistence/SettingsManager.h"
@@ -70,6 +71,9 @@ void SaveLoadManager::LoadGame(const std::optional<std::string>& jsonString) {
     ILog& log = engine().log();
     std::optional<GameSaveProfile> record =
         jsonString ? GameSaveProfile::LoadFromString(*jsonString, log) : GameSaveProfile::LoadJson(filepath, log);
+    const std::int32_t maxEnergy =
+        PlayerController::instance ? PlayerController::instance->maxEnergy : GameSaveProfile::kMaxCount;
+    if (record && !record->CheckRanges(maxEnergy, DBConverter::kMaxCodes, log)) record.reset();
     if (!record) {
         // An unreadable save is set aside, never overwritten by the new game.
         std::error_code ec;

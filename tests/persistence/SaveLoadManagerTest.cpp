@@ -1,7 +1,9 @@
 // The play scene's start-up, saving and restoring, through the real scenes
 // of the game in a temporary data folder.
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "TestWorld.h"
@@ -152,6 +154,56 @@ TEST(SaveLoadManagerDataTest, WithoutDesignDataNoPlaySceneStartsAndTheSaveIsUnto
         EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [&](const LogLine& l) {
             return l.level == LogLevel::Error && l.text.find(refusal) == 0;
         }));
+    }
+}
+
+// Damaged values in a save file: those a restore can mend are clamped with a
+// warning naming the key; a record that cannot be restored is kept aside as
+// an unreadable save, and a new game starts.
+TEST_F(SaveLoadManagerTest, OutOfRangeSavesAreMendedOrSetAside) {
+    const std::string month = [] {
+        std::string days = "[";
+        for (int i = 0; i < 5000; ++i) days += std::string(i ? "," : "") + "\"None\"";
+        return days + "]";
+    }();
+    const struct {
+        const char* name;
+        std::string text;
+        bool setAside;
+        std::function<void()> check;
+    } cases[] = {
+        {"negative money and energy",
+         R"({"money":-100,"energy":-5,"seedsData":["Tomato_-2"],"Date":"2026-03-10 09:00:00"})", false,
+         [] {
+             EXPECT_EQ(InventoryManager::instance->coins, 0);
+             EXPECT_EQ(PlayerController::instance->curEnergy, 0);
+             EXPECT_EQ(InventoryManager::instance->SeedCount(CropsType::Tomato), 0);
+         }},
+        {"energy beyond the battery", R"({"energy":1000000,"Date":"2026-03-10 09:00:00"})", false,
+         [] { EXPECT_EQ(PlayerController::instance->curEnergy, PlayerController::instance->maxEnergy); }},
+        {"a month of 5000 days", R"({"Date":"2026-03-10 09:00:00","daysData":)" + month + "}", false,
+         [] { EXPECT_EQ(TimeManager::instance->MaxDays, 31); }},
+        {"a date of 2300", R"({"Date":"2300-01-01 00:00:00","money":40})", true, nullptr},
+        {"a field of 20000 cells", R"({"tilesData":")" + std::string(40'000, 'A') + R"(","money":40})", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Saves());
+        std::filesystem::create_directories(Saves());
+        std::ofstream(Saves() / "save-2.txt") << c.text;
+        log().Clear();
+        const auto started = std::chrono::steady_clock::now();
+        Start(3);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        const bool aside = std::filesystem::exists(Saves() / "save-2.txt.unreadable-20260310-090000");
+        EXPECT_EQ(aside, c.setAside);
+        EXPECT_GE(log().Count(c.setAside ? LogLevel::Error : LogLevel::Warning), 1u);
+        if (c.setAside) {
+            EXPECT_EQ(InventoryManager::instance->coins, InventoryManager::instance->startCoins);
+            EXPECT_EQ(SmartTilemap::instance->tiles.size(), 469u);
+        } else {
+            c.check();
+        }
     }
 }
 
