@@ -167,10 +167,11 @@ void TimeManager::SetDaysWithData(const std::optional<std::vector<std::string>>&
     MaxDays = static_cast<int>(daysData->size());
     day = saved.day - 1;
     DayOfWeek = WeekdayNumber(saved);
-    if (savedDay > day && savedDay < MaxDays) {
-        // Days ended by hand run ahead of the clock; a restart must not take
-        // them back while the field keeps what they grew.
-        DayOfWeek = (DayOfWeek + savedDay - day) % 7;
+    if (savedDay >= 0 && savedDay < MaxDays && savedDay != day) {
+        // Days ended by hand run ahead of the clock, and a month ended by
+        // hand starts again at day 0 behind it; a restart must give the day
+        // that was saved, as the field keeps what those days did.
+        DayOfWeek = ((DayOfWeek + savedDay - day) % 7 + 7) % 7;
         day = savedDay;
     }
     SkipDaysAmount = FirstDayInMonth(saved.year, saved.month);
@@ -194,8 +195,10 @@ void TimeManager::SetDaysWithData(const std::optional<std::vector<std::string>>&
 }
 
 void TimeManager::AddDay() {
-    lastDay = StartRoutine(DayPointRoutine());
+    // The refill comes first: a day with nothing to grow ends, and saves,
+    // before StartRoutine returns.
     if (PlayerController::instance) PlayerController::instance->RestoreEnergy();
+    lastDay = StartRoutine(DayPointRoutine());
 }
 
 Routine TimeManager::DayPointRoutine() {
@@ -227,7 +230,12 @@ void TimeManager::EndMonth() {
         summary.allCrops = inv->AllCropsCollected;
         summary.cropsCollected = inv->cropsCollected;
         // The training results keep counting the whole tutorial's harvest.
-        if (!summary.isTraining) inv->cropsCollectedQueue = {};
+        // Elsewhere the counter goes with the queue: a restore counts the
+        // queue, so a restart must find the two equal.
+        if (!summary.isTraining) {
+            inv->cropsCollectedQueue = {};
+            inv->cropsCollected = 0;
+        }
     }
     ++monthsEnded;
     lastSummary = summary;

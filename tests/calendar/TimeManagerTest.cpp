@@ -260,7 +260,9 @@ TEST_F(TimeManagerTest, TheLastDaysEventNeverRunsAndTheMonthEndsOnStepping) {
         EXPECT_EQ(s.allCrops, 7);
         EXPECT_EQ(s.cropsCollected, 2);
         EXPECT_TRUE(inv.cropsCollectedQueue.empty());
-        EXPECT_EQ(inv.cropsCollected, 2);  // the training counter is not the month's
+        // Outside training the counter goes with the month's queue, which is
+        // all a restore can count.
+        EXPECT_EQ(inv.cropsCollected, 0);
         EXPECT_EQ(tm().lastSummary.cropsQueue, s.cropsQueue);
     }
 }

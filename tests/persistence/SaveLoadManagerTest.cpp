@@ -207,6 +207,33 @@ TEST_F(SaveLoadManagerTest, OutOfRangeSavesAreMendedOrSetAside) {
     }
 }
 
+// A save reloaded gives the state that was saved, after each of the ways a
+// soak found to lose or move a value.
+TEST_F(SaveLoadManagerTest, ARestartGivesBackWhatTheLastSaveSaw) {
+    Start(3);
+    auto& inv = *InventoryManager::instance;
+    auto& time = *TimeManager::instance;
+    auto& player = *PlayerController::instance;
+
+    // A day ended by hand with nothing to grow ends within the frame.
+    player.curEnergy = 3;
+    time.AddDay();
+    ASSERT_TRUE(loop.RunUntil([] { return PlayerController::canInteract && TimeManager::instance->lastDay.Done(); }));
+    EXPECT_EQ(GameSaveProfile::LoadJson(SaveLoadManager::filepath, log())->energy, player.maxEnergy);
+
+    // A month ended by hand starts again at day 0, behind the clock's date;
+    // the month's harvest counter goes with its queue.
+    inv.CollectCrop(CropsType::Tomato, 3);
+    time.SkipToEndMonth();
+    ASSERT_TRUE(SaveLoadManager::instance->SaveGame());
+    const int day = time.day;
+    const int collected = inv.cropsCollected;
+    EXPECT_EQ(day, 0);
+    Start(3);
+    EXPECT_EQ(TimeManager::instance->day, day);
+    EXPECT_EQ(InventoryManager::instance->cropsCollected, collected);
+}
+
 TEST_F(SaveLoadManagerTest, DoNotSaveDeletesTheFileAtStartAndWritesNothing) {
     Start(3);
     ASSERT_TRUE(std::filesystem::exists(Saves() / "save-2.txt"));
