@@ -62,6 +62,11 @@ void SaveLoadManager::Start() {
     if (InventoryManager::instance) InventoryManager::instance->Init();
     if (TilesTable::instance) TilesTable::instance->CreateDictionary();
     SetPaths(ProfileOf(Mode()));
+    // Writes killed half-way leave their temporary files behind.
+    for (const std::filesystem::path& folder : {SavesDir(), AppDataDir()})
+        if (const int removed = RemoveStaleTemporaries(folder))
+            engine().log().Info("Removed " + std::to_string(removed) + " unfinished save file(s) in " +
+                                folder.string());
     if (GameModeManager::instance && GameModeManager::instance->DoNotSave) ClearSave();
     // The online farm restores the shared game when the service answers.
     if (Mode() != GameMode::Online) LoadGame();

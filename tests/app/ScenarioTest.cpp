@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -283,6 +284,40 @@ TEST(ScenarioTest, ADamagedFieldStringSurvivesASaveAndReloadAndDumps) {
     EXPECT_EQ(before["field"], after["field"]);
     EXPECT_EQ(before["cells"].size(), 3u);
     std::filesystem::remove_all(dir);
+}
+
+// A short relative data folder prints as $DATA where it is named, and
+// nowhere else.
+TEST(ScenarioTest, AShortRelativeDataFolderLeavesOtherLogTextAlone) {
+    const auto cwd = std::filesystem::current_path();
+    const auto scratch = std::filesystem::temp_directory_path() / ("sotka-rel-" + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch);
+    std::filesystem::current_path(scratch);
+    std::ostringstream out, err;
+    int code = 0;
+    {
+        ScenarioRunner runner(GameDataRoot(), out, std::filesystem::path("d"));
+        std::istringstream in("start FakeTime\ndump\n");
+        code = runner.Run(in, err);
+    }
+    std::filesystem::current_path(cwd);
+    std::filesystem::remove_all(scratch);
+    ASSERT_EQ(code, 0) << err.str();
+    const auto j = nlohmann::ordered_json::parse(Lines(out.str()).at(0));
+    std::vector<std::string> log = j["log"].get<std::vector<std::string>>();
+    EXPECT_NE(std::find(log.begin(), log.end(), "File $DATA/saves/save-2.txt Does Not Exists"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Generating finished. Saving started"), log.end());
+}
+
+// Moving the clock past the years a date can name is a bad line, not a
+// wrapped clock.
+TEST(ScenarioTest, TheClockCannotBeMovedPastTheYearsADateCanName) {
+    for (const char* line : {"advance 7e17", "clock 2300-01-01 00:00:00", "advance 9e9"}) {
+        const Result r = Play(std::string(line) + "\n");
+        EXPECT_EQ(r.code, 1) << line;
+        EXPECT_EQ(r.err.rfind("line 1: ", 0), 0u) << r.err;
+    }
+    EXPECT_EQ(Play("advance 86400\ndump\n").code, 0);
 }
 
 TEST(ScenarioTest, TheExecutableRunsAScriptFile) {

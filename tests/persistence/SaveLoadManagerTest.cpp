@@ -5,6 +5,8 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <unistd.h>
 
 #include "TestWorld.h"
 #include "calendar/TimeManager.h"
@@ -232,6 +234,24 @@ TEST_F(SaveLoadManagerTest, ARestartGivesBackWhatTheLastSaveSaw) {
     Start(3);
     EXPECT_EQ(TimeManager::instance->day, day);
     EXPECT_EQ(InventoryManager::instance->cropsCollected, collected);
+}
+
+// A save killed in the middle of its write leaves its temporary file; the
+// next start removes those of processes that are gone, and only those.
+TEST_F(SaveLoadManagerTest, TheStartRemovesTemporaryFilesOfKilledWrites) {
+    std::filesystem::create_directories(Saves());
+    const std::string dead = std::to_string(std::numeric_limits<int>::max() - 1);  // above any pid
+    const std::string mine = std::to_string(::getpid());
+    const std::vector<std::filesystem::path> stale = {Saves() / ("save-2.txt.tmp-" + dead + "-0"),
+                                                      Saves() / ("save1.txt.tmp-" + dead + "-17"),
+                                                      data.dir / ("prefs.json.tmp-" + dead + "-2")};
+    const std::vector<std::filesystem::path> kept = {Saves() / ("save-2.txt.tmp-" + mine + "-900"),
+                                                     Saves() / "notes.tmp-old", Saves() / "save.tmp-1-x"};
+    for (const auto& f : stale) std::ofstream(f) << "{";
+    for (const auto& f : kept) std::ofstream(f) << "{";
+    Start(3);
+    for (const auto& f : stale) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+    for (const auto& f : kept) EXPECT_TRUE(std::filesystem::exists(f)) << f;
 }
 
 TEST_F(SaveLoadManagerTest, DoNotSaveDeletesTheFileAtStartAndWritesNothing) {

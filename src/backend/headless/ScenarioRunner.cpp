@@ -83,7 +83,8 @@ namespace {
 // never touches the player's games.
 std::filesystem::path MakeDataDir(const std::optional<std::filesystem::path>& given, bool& temporary) {
     temporary = !given;
-    if (given) return *given;
+    // Absolute, so that log lines name it whole and it prints as $DATA.
+    if (given) return std::filesystem::absolute(*given).lexically_normal();
     std::string tmpl = (std::filesystem::temp_directory_path() / "sotka-scenario-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary data folder");
     return tmpl;
@@ -237,7 +238,15 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
         StartScene(index);
     });
     Register("advance", 1, [this](const Args& a) {
-        clock_->Advance(std::chrono::duration<double>(ParseSeconds(a[1])));
+        // The clock must stay within the years a date can name.
+        const double seconds = ParseSeconds(a[1]);
+        const double now = std::chrono::duration<double>(clock_->Now().time_since_epoch()).count();
+        const double last = std::chrono::duration<double>(
+                                FromLocal(LocalDateTime{kMaxDateYear, 12, 31, 23, 59, 59, 0}).time_since_epoch())
+                                .count();
+        if (seconds > last - now)
+            throw ScenarioError("advance goes past the year " + std::to_string(kMaxDateYear) + ": " + a[1]);
+        clock_->Advance(std::chrono::duration<double>(seconds));
         // The calendar looks at the clock every three seconds.
         loop_->RunFor(3.0);
         RunUntilSettled();
@@ -405,8 +414,16 @@ void ScenarioRunner::Dump() {
     const std::string dataPrefix = dataDir_.string();
     for (std::size_t i = logSeen_; i < log.lines.size(); ++i) {
         std::string text = log.lines[i].text;
-        for (std::size_t at; (at = text.find(dataPrefix)) != std::string::npos;)
+        // Only the whole folder name, followed by a path or nothing.
+        for (std::size_t at = 0; (at = text.find(dataPrefix, at)) != std::string::npos;) {
+            const std::size_t after = at + dataPrefix.size();
+            if (after < text.size() && text[after] != '/' && text[after] != ' ') {
+                at = after;
+                continue;
+            }
             text.replace(at, dataPrefix.size(), "$DATA");
+            at += 5;
+        }
         lines.push_back(std::move(text));
     }
     logSeen_ = log.lines.size();
