@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/DesktopTools.h"
+#include "app/SimCommand.h"
 #include "backend/headless/ScenarioRunner.h"
 #include "backend/sdl/DesktopApp.h"
 #include "platform/DataFiles.h"
@@ -29,7 +30,10 @@ int Usage(std::ostream& os, int code) {
           "                        MODE: idle, hover, tool, calendar, backpack, shop\n"
           "  sotka scenario [--data-dir DIR] FILE\n"
           "                        play a scenario script headless and print its results\n"
-          "                        (grammar: docs/scenario.md)\n";
+          "                        (grammar: docs/scenario.md)\n"
+          "  sotka sim [--days N] [--seed S] [--bot greedy]\n"
+          "                        play N days headless: random actions checked against the\n"
+          "                        game's invariants, or the greedy balance bot\n";
     return code;
 }
 
@@ -94,6 +98,7 @@ int RunWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "sim") == 0) return sotka::RunSimCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "scenario") == 0) {
         std::optional<std::filesystem::path> dataDir;
         const char* file = nullptr;

@@ -449,25 +449,33 @@ void ScenarioRunner::Execute(const Args& words) {
     it->second.handler(words);
 }
 
+bool ScenarioRunner::RunLine(const std::string& text, std::string& error) {
+    std::string line = text;
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    Args args;
+    for (std::string w; words >> w;) args.push_back(w);
+    if (args.empty()) return true;
+    try {
+        Execute(args);
+        return true;
+    } catch (const ScenarioError& e) {
+        error = e.what();
+    } catch (const std::exception& e) {
+        // A fault of the game itself, not of the script: still a report
+        // with the line, never an abort.
+        error = std::string("the game failed: ") + e.what();
+    }
+    out_.flush();
+    return false;
+}
+
 int ScenarioRunner::Run(std::istream& script, std::ostream& err) {
     std::string line;
     for (int number = 1; std::getline(script, line); ++number) {
-        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        Args args;
-        for (std::string w; words >> w;) args.push_back(w);
-        if (args.empty()) continue;
-        try {
-            Execute(args);
-        } catch (const ScenarioError& e) {
-            out_.flush();
-            err << "line " << number << ": " << e.what() << "\n";
-            return 1;
-        } catch (const std::exception& e) {
-            // A fault of the game itself, not of the script: still a report
-            // with the line, never an abort.
-            out_.flush();
-            err << "line " << number << ": the game failed: " << e.what() << "\n";
+        std::string error;
+        if (!RunLine(line, error)) {
+            err << "line " << number << ": " << error << "\n";
             return 1;
         }
     }

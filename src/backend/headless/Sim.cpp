@@ -1,0 +1,290 @@
+#include "backend/headless/Sim.h"
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/headless/ScenarioRunner.h"
+#include "calendar/TimeManager.h"
+#include "catalogue/CatalogueTables.h"
+#include "economy/InventoryManager.h"
+#include "economy/SeedShopScript.h"
+#include "economy/ToolShopPanel.h"
+#include "field/SmartTilemap.h"
+#include "persistence/SaveLoadManager.h"
+#include "platform/DataFiles.h"
+#include "player/PlayerController.h"
+#include "tiles/SmartTile.h"
+
+namespace sotka {
+namespace {
+
+// The first 169 cells of the spiral are rings 0 to 7, the farmable sand of a
+// new field; the rocks beyond take no tool.
+constexpr std::size_t kFarmCells = 169;
+constexpr std::size_t kFieldCells = 469;
+
+// What a restart must give back: the record (but for `dayOfWeek`, which the
+// record carries for reference only and a restore takes from the date), and
+// what the game derives from it.
+struct Snapshot {
+    std::string record;
+    int cropsCollected = 0;
+    int day = 0;
+    int maxDays = 0;
+    std::vector<std::string> seedOffers;
+    bool operator==(const Snapshot&) const = default;
+};
+
+std::string WithoutWeekday(const std::string& record) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(record, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return record;
+    j["dayOfWeek"] = 0;
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+Snapshot Take() {
+    Snapshot s;
+    if (SaveLoadManager::instance) s.record = WithoutWeekday(SaveLoadManager::instance->GenerateJsonString());
+    if (InventoryManager::instance) s.cropsCollected = InventoryManager::instance->cropsCollected;
+    if (TimeManager::instance) {
+        s.day = TimeManager::instance->day;
+        s.maxDays = TimeManager::instance->MaxDays;
+    }
+    if (SeedShopScript::instance)
+        for (CropsType c : SeedShopScript::instance->VisibleCrops()) s.seedOffers.push_back(NameOrNumber(c));
+    // The record keeps which offers are shown, not on which slot.
+    std::sort(s.seedOffers.begin(), s.seedOffers.end());
+    return s;
+}
+
+// The first line where two texts differ, for a readable report.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    const std::size_t from = i > 40 ? i - 40 : 0;
+    return "…" + a.substr(from, 80) + "… against …" + b.substr(from, 80) + "…";
+}
+
+class Sim {
+public:
+    Sim(const std::filesystem::path& gameData, const SimOptions& options, std::ostream& out, std::ostream& err)
+        : options_(options), out_(out), err_(err), runner_(gameData, quiet_), random_(options.seed) {}
+
+    int Run() {
+        Do("seed " + std::to_string(options_.seed % 2'000'000'000));
+        Do("start FakeTime");
+        for (day_ = 1; day_ <= options_.days; ++day_) {
+            if (options_.player == SimOptions::Player::Greedy)
+                PlayGreedyDay();
+            else
+                PlayRandomDay();
+            Do("day");
+            ++daysPlayed_;
+            CheckInvariants();
+            if (options_.player == SimOptions::Player::Greedy) Report();
+        }
+        Summary();
+        return breaks_ == 0 ? 0 : 1;
+    }
+
+private:
+    // ---- driving the game ----
+
+    bool Do(const std::string& line) {
+        std::string error;
+        if (runner_.RunLine(line, error)) return true;
+        Break("the line \"" + line + "\" failed: " + error);
+        return false;
+    }
+
+    void Break(const std::string& what) {
+        ++breaks_;
+        err_ << "day " << day_ << ": " << what << "\n";
+    }
+
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+    SmartTile* RandomFarmCell() {
+        SmartTilemap* field = SmartTilemap::instance;
+        if (!field || field->tiles.size() == 0) return nullptr;
+        const auto n = std::min(kFarmCells, field->tiles.size());
+        std::size_t i = static_cast<std::size_t>(Pick(static_cast<int>(n)));
+        for (const auto& e : field->tiles)
+            if (i-- == 0) return e.tile;
+        return nullptr;
+    }
+
+    static std::string At(const SmartTile& cell) {
+        return std::to_string(cell.GetPosition().x) + " " + std::to_string(cell.GetPosition().y);
+    }
+
+    void Click(const char* hand, const SmartTile& cell) {
+        Do(std::string("hand ") + hand);
+        Do("click " + At(cell));
+        ++actions_;
+    }
+
+    // ---- the random player of the soak ----
+
+    void PlayRandomDay() {
+        const int actions = 4 + Pick(11);
+        for (int a = 0; a < actions; ++a) {
+            SmartTile* cell = RandomFarmCell();
+            if (!cell) return;
+            switch (Pick(20)) {
+                case 0:
+                case 1:
+                case 2:
+                case 3:
+                    Click("Hoe", *cell);
+                    break;
+                case 4:
+                case 5:
+                case 6:
+                case 7:
+                    Click("Watercan", *cell);
+                    break;
+                case 8:
+                case 9:
+                case 10:
+                case 11: {
+                    std::vector<CropsType> owned;
+                    for (const auto& [crop, count] : InventoryManager::instance->seedsInventory)
+                        if (count >= 1) owned.push_back(crop);
+                    if (owned.empty()) break;
+                    Do("crop " + NameOrNumber(owned[static_cast<std::size_t>(Pick(static_cast<int>(owned.size())))]));
+                    Click("SeedBag", *cell);
+                    break;
+                }
+                case 12:
+                case 13:
+                case 14:
+                    Do("rclick " + At(*cell));
+                    ++actions_;
+                    break;
+                case 15:
+                case 16: {
+                    const auto offers = SeedShopScript::instance->VisibleCrops();
+                    if (!offers.empty())
+                        Do("buyseed " +
+                           NameOrNumber(offers[static_cast<std::size_t>(Pick(static_cast<int>(offers.size())))]));
+                    const auto tools = ToolShopPanel::instance->VisibleTools();
+                    if (!tools.empty() && Pick(3) == 0)
+                        Do("buytool " +
+                           NameOrNumber(tools[static_cast<std::size_t>(Pick(static_cast<int>(tools.size())))]));
+                    ++actions_;
+                    break;
+                }
+                case 17:
+                case 18:
+                    Do(Pick(2) ? "reroll seeds" : "reroll tools");
+                    ++actions_;
+                    break;
+                default:
+                    Do("reload");
+                    ++restarts_;
+                    break;
+            }
+        }
+    }
+
+    // ---- the greedy bot ----
+
+    void PlayGreedyDay();
+    void Report();
+
+    // ---- the invariants ----
+
+    void CheckInvariants() {
+        InventoryManager* inv = InventoryManager::instance;
+        PlayerController* player = PlayerController::instance;
+        SmartTilemap* field = SmartTilemap::instance;
+        if (!inv || !player || !field || !SaveLoadManager::instance) {
+            Break("the play scene lost a manager");
+            return;
+        }
+        if (inv->coins < 0) Break("coins below zero: " + std::to_string(inv->coins));
+        for (const auto& [crop, count] : inv->seedsInventory)
+            if (count < 0) Break("seeds of " + NameOrNumber(crop) + " below zero: " + std::to_string(count));
+        if (player->curEnergy < 0 || player->curEnergy > player->maxEnergy)
+            Break("energy " + std::to_string(player->curEnergy) + " outside 0.." + std::to_string(player->maxEnergy));
+        if (field->tiles.size() != kFieldCells)
+            Break("the field has " + std::to_string(field->tiles.size()) + " cells");
+        for (const auto& e : field->tiles)
+            if (!e.tile->isActive) {
+                Break("a cell stays inactive after the day: " + At(*e.tile));
+                break;
+            }
+
+        // What is on disk is what a kill now would leave.
+        const std::string live = SaveLoadManager::instance->GenerateJsonString();
+        const auto onDisk = ReadTextFile(SaveLoadManager::filepath);
+        if (!onDisk)
+            Break("no save file");
+        else if (*onDisk != live)
+            Break("the save on disk is behind the game: " + FirstDifference(*onDisk, live));
+
+        // A restart gives back the same state, and saving again the same text.
+        const Snapshot before = Take();
+        Do("reload");
+        ++restarts_;
+        const Snapshot after = Take();
+        if (after.record != before.record)
+            Break("a restart changed the saved game: " + FirstDifference(before.record, after.record));
+        if (after.cropsCollected != before.cropsCollected)
+            Break("a restart changed cropsCollected from " + std::to_string(before.cropsCollected) + " to " +
+                  std::to_string(after.cropsCollected));
+        if (after.day != before.day || after.maxDays != before.maxDays)
+            Break("a restart moved the calendar from day " + std::to_string(before.day) + " of " +
+                  std::to_string(before.maxDays) + " to " + std::to_string(after.day) + " of " +
+                  std::to_string(after.maxDays));
+        if (after.seedOffers != before.seedOffers) Break("a restart changed the seed offers");
+    }
+
+    void Summary() {
+        const InventoryManager* inv = InventoryManager::instance;
+        out_ << "days " << daysPlayed_ << ", actions " << actions_ << ", restarts " << restarts_
+             << ", invariant breaks " << breaks_;
+        if (inv) out_ << ", coins " << inv->coins << ", harvested " << inv->AllCropsCollected;
+        out_ << "\n";
+        if (options_.player == SimOptions::Player::Greedy) GreedySummary();
+    }
+    void GreedySummary();
+
+    SimOptions options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::ostringstream quiet_;  // the runner's own output is not wanted here
+    ScenarioRunner runner_;
+    std::mt19937_64 random_;
+    long day_ = 0;
+    long daysPlayed_ = 0;
+    long actions_ = 0;
+    long restarts_ = 0;
+    long breaks_ = 0;
+
+    // The greedy bot's record.
+    long firstAffordableDay_ = 0;
+    int firstBuildingPrice_ = 0;
+    std::map<CropsType, long> sown_;
+};
+
+void Sim::PlayGreedyDay() {}
+void Sim::Report() {}
+void Sim::GreedySummary() {}
+
+}  // namespace
+
+int RunSim(const std::filesystem::path& gameData, const SimOptions& options, std::ostream& out, std::ostream& err) {
+    Sim sim(gameData, options, out, err);
+    return sim.Run();
+}
+
+}  // namespace sotka
