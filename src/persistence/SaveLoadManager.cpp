@@ -1,5 +1,7 @@
 #include "persistence/SaveLoadManager.h"
 
+#include <algorithm>
+
 #include "calendar/TimeManager.h"
 #include "catalogue/TilesTable.h"
 #include "economy/InventoryManager.h"
@@ -8,9 +10,11 @@
 #include "field/DBConverter.h"
 #include "field/SmartTilemap.h"
 #include "modes/GameModeManager.h"
+#include "persistence/SaveBackups.h"
 #include "persistence/SettingsManager.h"
 #include "platform/AppData.h"
 #include "platform/AtomicFile.h"
+#include "platform/DataFiles.h"
 #include "player/PlayerController.h"
 #include "ui/DebugManager.h"
 #include "ui/UIScript.h"
@@ -190,11 +194,40 @@ bool SaveLoadManager::SaveGame() {
     if (saveDropped_) return true;
     if (filepath.empty()) SetPaths(ProfileOf(Mode()));
     std::string error;
-    if (!WriteFileAtomically(filepath, GenerateJsonString(), &error)) {
+    const std::string text = GenerateJsonString();
+    if (!WriteFileAtomically(filepath, text, &error)) {
         engine().log().Error("The game could not be saved to " + filepath + ": " + error);
         return false;
     }
     ++saveCount;
+    // The first save of a day is also that day's version.
+    if (!KeepDailyBackup(filepath, text, ToLocal(engine().clock().Now()), false, &error))
+        engine().log().Warning("The day's backup of " + filepath + " could not be written: " + error);
+    return true;
+}
+
+std::vector<SaveBackup> SaveLoadManager::Backups() const { return ListBackups(filepath); }
+
+bool SaveLoadManager::RestoreBackup(const std::string& date) {
+    ILog& log = engine().log();
+    const std::vector<SaveBackup> all = Backups();
+    const auto chosen = std::find_if(all.begin(), all.end(), [&](const SaveBackup& b) { return b.date == date; });
+    const std::optional<std::string> text = chosen == all.end() ? std::nullopt : ReadTextFile(chosen->file);
+    if (!text || !GameSaveProfile::LoadFromString(*text, log)) {
+        log.Error("There is no readable backup of " + filepath + " from " + date);
+        return false;
+    }
+    // The game as it stands becomes today's version first, so the restore
+    // itself can be undone from the list.
+    std::string error;
+    if (!KeepDailyBackup(filepath, GenerateJsonString(), ToLocal(engine().clock().Now()), true, &error) ||
+        !WriteFileAtomically(filepath, *text, &error)) {
+        log.Error("The backup from " + date + " could not be restored: " + error);
+        return false;
+    }
+    log.Info("The game of " + date + " was restored to " + filepath);
+    // The scene starts again from the restored file; no save before that.
+    engine().LoadScene(engine().ActiveSceneIndex());
     return true;
 }
 

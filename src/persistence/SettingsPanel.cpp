@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "catalogue/Enums.h"
+#include "persistence/SaveBackups.h"
 #include "persistence/SettingsManager.h"
 #include "services/GameServices.h"
 #include "ui/AudioManager.h"
@@ -53,6 +54,10 @@ void SettingsPanel::OnDestroy() {
     ConfirmPanel = nullptr;
     GPGSText = ConfirmText = nullptr;
     confirmed_ = nullptr;
+    BackupsPanel = nullptr;
+    BackupsText = nullptr;
+    BackupDates.clear();
+    RestoreButtons.clear();
 }
 
 void SettingsPanel::ShowPanel() {
@@ -180,6 +185,8 @@ void SettingsPanel::Build() {
     CloseButton->anchor = Anchor::Right;
     CloseButton->size = {160, 40};
 
+    BuildBackups();
+
     ConfirmPanel = &root_->Add<Panel>("ConfirmPanel");
     ConfirmPanel->style = Panel::Style::Sheet;
     ConfirmPanel->anchor = Anchor::Center;
@@ -211,6 +218,36 @@ void SettingsPanel::AskToConfirm(const std::string& question, const std::string&
     ConfirmText->text = question + "\n<color=#6b5a45>" + detail + "</color>";
     confirmed_ = std::move(action);
     ConfirmPanel->shown = true;
+}
+
+void SettingsPanel::BuildBackups() {
+    BackupsPanel = &root_->Add<Panel>("BackupsPanel");
+    BackupsPanel->flow = Flow::Column;
+    BackupsText = &BackupsPanel->Add<Text>("BackupsText");
+    BackupsText->text = texts_.backups;
+    for (std::size_t i = 0; i < kKeptBackups; ++i) {
+        auto& row = BackupsPanel->Add<Panel>("Backup" + std::to_string(i));
+        row.flow = Flow::Row;
+        row.shown = false;
+        BackupDates.push_back(&row.Add<Text>("BackupDate"));
+        RestoreButtons.push_back(&AddButton(row, "RestoreButton", texts_.restore, [this, i] {
+            if (i < shownBackups.size() && onRestoreBackup) onRestoreBackup(shownBackups[i]);
+            RefreshBackups();
+        }));
+    }
+}
+
+void SettingsPanel::RefreshBackups() {
+    shownBackups = listBackups ? listBackups() : std::vector<std::string>{};
+    if (shownBackups.size() > kKeptBackups) shownBackups.resize(kKeptBackups);
+    BackupsText->text = shownBackups.empty() ? texts_.backups + ": " + texts_.noBackups : texts_.backups;
+    for (std::size_t i = 0; i < kKeptBackups; ++i) {
+        const bool used = i < shownBackups.size();
+        BackupDates[i]->parent()->shown = used;
+        // Shown as the player reads a date: 24.12.2026.
+        const std::string& d = used ? shownBackups[i] : std::string();
+        BackupDates[i]->text = d.size() == 10 ? d.substr(8, 2) + "." + d.substr(5, 2) + "." + d.substr(0, 4) : d;
+    }
 }
 
 IPreferenceStore& SettingsPanel::Store() {

@@ -88,6 +88,15 @@ void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile
             if (SaveLoadManager::instance) SaveLoadManager::instance->ClearSaveAndReload();
         };
         panel.canWipe = [] { return SaveLoadManager::instance != nullptr; };
+        panel.listBackups = [] {
+            std::vector<std::string> dates;
+            if (SaveLoadManager::instance)
+                for (const SaveBackup& b : SaveLoadManager::instance->Backups()) dates.push_back(b.date);
+            return dates;
+        };
+        panel.onRestoreBackup = [](const std::string& date) {
+            if (SaveLoadManager::instance) SaveLoadManager::instance->RestoreBackup(date);
+        };
     }
 }
 

@@ -254,6 +254,49 @@ TEST_F(SaveLoadManagerTest, TheStartRemovesTemporaryFilesOfKilledWrites) {
     for (const auto& f : kept) EXPECT_TRUE(std::filesystem::exists(f)) << f;
 }
 
+// Each day's first save is also that day's version beside the save; only
+// the newest seven stay. The settings list them, and a restore brings back
+// the chosen day after keeping the game as it stood.
+TEST_F(SaveLoadManagerTest, DailyBackupsKeepTheLastSevenDaysAndRestoreTheChosenOne) {
+    Start(3);
+    auto day = [this](int d) {
+        clock().Set(FromLocal(LocalDateTime{2026, 3, d, 9, 0, 0, 0}));
+        InventoryManager::instance->coins = 100 + d;
+        ASSERT_TRUE(SaveLoadManager::instance->SaveGame());
+    };
+    for (int d = 11; d <= 19; ++d) day(d);
+    InventoryManager::instance->coins = 5;
+    ASSERT_TRUE(SaveLoadManager::instance->SaveGame());  // a later save of the 19th keeps its first version
+
+    const std::vector<SaveBackup> backups = SaveLoadManager::instance->Backups();
+    std::vector<std::string> dates;
+    for (const SaveBackup& b : backups) dates.push_back(b.date);
+    EXPECT_EQ(dates, (std::vector<std::string>{"2026-03-19", "2026-03-18", "2026-03-17", "2026-03-16", "2026-03-15",
+                                               "2026-03-14", "2026-03-13"}));
+    EXPECT_EQ(GameSaveProfile::LoadJson(backups[0].file, log())->money, 119);
+    std::size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(Saves()))
+        files += e.path().filename().string().rfind("save-2.txt.backup-", 0) == 0;
+    EXPECT_EQ(files, kKeptBackups);
+
+    // The panel lists them by date, each with its restore button.
+    SettingsPanel& panel = *SettingsManager::instance->SettingsPanel;
+    panel.ShowPanel();
+    ASSERT_EQ(panel.shownBackups.size(), kKeptBackups);
+    EXPECT_EQ(panel.BackupDates[2]->text, "17.03.2026");
+    EXPECT_TRUE(panel.BackupDates[2]->parent()->shown);
+    EXPECT_EQ(panel.RestoreButtons[2]->label, "Восстановить");
+
+    panel.RestoreButtons[2]->Click();
+    engine.Step(0);  // the scene starts again at the end of the frame
+    ASSERT_TRUE(loop.RunUntil([] { return PlayerController::canInteract; }));
+    EXPECT_EQ(InventoryManager::instance->coins, 117);
+    // The game as it stood before is today's version now.
+    EXPECT_EQ(GameSaveProfile::LoadJson(SaveLoadManager::instance->Backups()[0].file, log())->money, 5);
+    EXPECT_LE(SaveLoadManager::instance->Backups().size(), kKeptBackups);
+    EXPECT_FALSE(SaveLoadManager::instance->RestoreBackup("2026-01-01"));
+}
+
 TEST_F(SaveLoadManagerTest, DoNotSaveDeletesTheFileAtStartAndWritesNothing) {
     Start(3);
     ASSERT_TRUE(std::filesystem::exists(Saves() / "save-2.txt"));
