@@ -22,7 +22,9 @@ std::optional<long> Number(const char* text, long low, long high) {
 }
 
 int SimUsage() {
-    std::cerr << "usage: sotka sim [--days N] [--seed S] [--bot greedy] [--verbose]\n";
+    std::cerr << "usage: sotka sim [--days N] [--seed S] [--bot greedy] [--verbose]\n"
+                 "                 [--data-dir DIR] [--journal FILE]\n"
+                 "       sotka sim --check-save DIR --journal FILE\n";
     return 2;
 }
 
@@ -30,6 +32,7 @@ int SimUsage() {
 
 int RunSimCommand(int argc, char** argv) {
     SimOptions options;
+    std::filesystem::path check;
     for (int i = 2; i < argc; ++i) {
         const std::string_view a = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -46,9 +49,19 @@ int RunSimCommand(int argc, char** argv) {
             options.player = SimOptions::Player::Greedy;
         } else if (a == "--verbose") {
             options.verbose = true;
+        } else if (a == "--data-dir" && hasValue) {
+            options.dataDir = argv[++i];
+        } else if (a == "--journal" && hasValue) {
+            options.journal = argv[++i];
+        } else if (a == "--check-save" && hasValue) {
+            check = argv[++i];
         } else {
             return SimUsage();
         }
+    }
+    if (!check.empty()) {
+        if (options.journal.empty()) return SimUsage();
+        return CheckSave(GameDataRoot(), check, options.journal, std::cerr);
     }
     return RunSim(GameDataRoot(), options, std::cout, std::cerr);
 }

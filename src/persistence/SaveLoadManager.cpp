@@ -195,6 +195,7 @@ bool SaveLoadManager::SaveGame() {
     if (filepath.empty()) SetPaths(ProfileOf(Mode()));
     std::string error;
     const std::string text = GenerateJsonString();
+    if (beforeWrite) beforeWrite(text);
     if (!WriteFileAtomically(filepath, text, &error)) {
         engine().log().Error("The game could not be saved to " + filepath + ": " + error);
         return false;
@@ -220,6 +221,7 @@ bool SaveLoadManager::RestoreBackup(const std::string& date) {
     // The game as it stands becomes today's version first, so the restore
     // itself can be undone from the list.
     std::string error;
+    if (beforeWrite) beforeWrite(*text);
     if (!KeepDailyBackup(filepath, GenerateJsonString(), ToLocal(engine().clock().Now()), true, &error) ||
         !WriteFileAtomically(filepath, *text, &error)) {
         log.Error("The backup from " + date + " could not be restored: " + error);

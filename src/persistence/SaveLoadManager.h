@@ -27,6 +27,9 @@ public:
     static inline std::string filepath;
 
     std::optional<GameSaveProfile> currentSave;
+    // Called with each text just before it is written to the save file;
+    // the kill test notes them, to tell a saved state from a torn one.
+    static inline std::function<void(const std::string&)> beforeWrite;
     // How often the game has been written in this scene.
     int saveCount = 0;
     // The online farm takes the record instead of the file and unlocks

@@ -1,11 +1,16 @@
 #include "backend/headless/Sim.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -72,10 +77,42 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
     return "…" + a.substr(from, 80) + "… against …" + b.substr(from, 80) + "…";
 }
 
+// Notes every text the game saves in the journal file, for as long as it
+// lives. Noted before the write starts: a kill during the write must find
+// the new text in the journal too.
+class Journal {
+public:
+    explicit Journal(const std::filesystem::path& file)
+        : fd_(::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600)) {
+        const int fd = fd_;
+        SaveLoadManager::beforeWrite = [fd](const std::string& text) {
+            const std::string line = JournalLine(text);
+            // One write of a short line: appended whole or not at all.
+            if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
+        };
+    }
+    ~Journal() {
+        SaveLoadManager::beforeWrite = nullptr;
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+private:
+    int fd_;
+};
+
 class Sim {
 public:
     Sim(const std::filesystem::path& gameData, const SimOptions& options, std::ostream& out, std::ostream& err)
-        : options_(options), out_(out), err_(err), runner_(gameData, quiet_), random_(options.seed) {}
+        : options_(options),
+          out_(out),
+          err_(err),
+          runner_(gameData, quiet_,
+                  options.dataDir.empty() ? std::nullopt : std::optional<std::filesystem::path>(options.dataDir)),
+          random_(options.seed) {
+        if (!options.journal.empty()) journal_.emplace(options.journal);
+    }
 
     int Run() {
         Do("seed " + std::to_string(options_.seed % 2'000'000'000));
@@ -269,6 +306,7 @@ private:
     long actions_ = 0;
     long restarts_ = 0;
     long breaks_ = 0;
+    std::optional<Journal> journal_;
 
     // The greedy bot's record.
     long firstAffordableDay_ = 0;
@@ -281,6 +319,56 @@ void Sim::Report() {}
 void Sim::GreedySummary() {}
 
 }  // namespace
+
+std::string JournalLine(const std::string& text) {
+    // FNV-1a, 64 bits: plenty to tell a few thousand saved texts apart.
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%016llx %zu\n", static_cast<unsigned long long>(h), text.size());
+    return buf;
+}
+
+int CheckSave(const std::filesystem::path& gameData, const std::filesystem::path& dataDir,
+              const std::filesystem::path& journal, std::ostream& err) {
+    const std::filesystem::path save = dataDir / "saves" / "save-2.txt";
+    const auto text = ReadTextFile(save);
+    if (!text) {
+        err << "no save at " << save.string() << "\n";
+        return 1;
+    }
+    CapturingLog log;
+    if (!GameSaveProfile::LoadFromString(*text, log)) {
+        err << "the save does not read as a saved game\n";
+        return 1;
+    }
+    const auto noted = ReadTextFile(journal).value_or("");
+    const std::string line = JournalLine(*text);
+    if (noted.find(line) == std::string::npos) {
+        err << "the save is none of the texts the game saved\n";
+        return 1;
+    }
+    // It restores: the play scene starts from it without setting it aside.
+    std::ostringstream quiet;
+    {
+        const Journal noting(journal);  // the start may save again
+        ScenarioRunner runner(gameData, quiet, dataDir);
+        std::string error;
+        if (!runner.RunLine("start FakeTime", error)) {
+            err << "the play scene did not start: " << error << "\n";
+            return 1;
+        }
+    }
+    for (const auto& e : std::filesystem::directory_iterator(dataDir / "saves"))
+        if (e.path().filename().string().find(".unreadable-") != std::string::npos) {
+            err << "the save was set aside as unreadable: " << e.path().filename().string() << "\n";
+            return 1;
+        }
+    return 0;
+}
 
 int RunSim(const std::filesystem::path& gameData, const SimOptions& options, std::ostream& out, std::ostream& err) {
     Sim sim(gameData, options, out, err);
