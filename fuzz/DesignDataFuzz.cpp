@@ -11,6 +11,7 @@
 #include "FuzzWorld.h"
 #include "catalogue/CatalogueData.h"
 #include "platform/Log.h"
+#include "platform/Scene.h"
 #include "scenes/SceneData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -23,9 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)sotka::ReadTools(doc, report);
         (void)sotka::ReadBuildings(doc, report);
         (void)sotka::ReadWeathers(doc, report);
-        sotka::TilesTable table;
+        // The tile table is a component: it reports through its scene.
+        static sotka::Engine* engine = new sotka::Engine;
+        sotka::SceneObject& holder = engine->activeScene()->CreateObject("Catalogue");
+        auto& table = holder.AddComponent<sotka::TilesTable>();
         sotka::ReadTileGroups(doc, table, report);
         table.CreateDictionary();
+        engine->DestroyImmediate(holder);
+        static_cast<sotka::CapturingLog&>(engine->log()).Clear();
     }
     const auto file = sotka::fuzz::ScratchDir() / "scene.json";
     std::ofstream(file, std::ios::binary) << text;

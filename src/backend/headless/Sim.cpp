@@ -77,6 +77,21 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
     return "…" + a.substr(from, 80) + "… against …" + b.substr(from, 80) + "…";
 }
 
+// One crop's life on a cell of its own: sown on hoed sand, watered whenever
+// it can take water, grown day by day until it can be harvested.
+struct CropLife {
+    CropsType crop = CropsType::None;
+    double seedCost = 0;  // coins per seed: pack price over pack size
+    int days = 0;         // new days from sowing to ripe
+    int waterings = 0;
+    int energy = 0;  // hoe + sow + waterings
+    int yield = 0;   // harvested crops (and coins) of one cell
+    bool ripens = false;
+    double CoinsPerEnergy() const { return energy > 0 ? (yield - seedCost) / energy : 0; }
+};
+
+std::vector<CropLife> StudyCrops(const std::filesystem::path& gameData);
+
 // Notes every text the game saves in the journal file, for as long as it
 // lives. Noted before the write starts: a kill during the write must find
 // the new text in the journal too.
@@ -105,7 +120,8 @@ private:
 class Sim {
 public:
     Sim(const std::filesystem::path& gameData, const SimOptions& options, std::ostream& out, std::ostream& err)
-        : options_(options),
+        : gameData_(gameData),
+          options_(options),
           out_(out),
           err_(err),
           runner_(gameData, quiet_,
@@ -115,6 +131,9 @@ public:
     }
 
     int Run() {
+        // The study plays a scene of its own, which must be gone before the
+        // bot's scene starts: the managers are one per process.
+        if (options_.player == SimOptions::Player::Greedy) lives_ = StudyCrops(gameData_);
         Do("seed " + std::to_string(options_.seed % 2'000'000'000));
         Do("start FakeTime");
         for (day_ = 1; day_ <= options_.days; ++day_) {
@@ -295,6 +314,7 @@ private:
     }
     void GreedySummary();
 
+    std::filesystem::path gameData_;
     SimOptions options_;
     std::ostream& out_;
     std::ostream& err_;
@@ -311,12 +331,160 @@ private:
     // The greedy bot's record.
     long firstAffordableDay_ = 0;
     int firstBuildingPrice_ = 0;
-    std::map<CropsType, long> sown_;
+    std::vector<CropLife> lives_;
+    std::map<CropsType, long> harvested_;
 };
 
-void Sim::PlayGreedyDay() {}
-void Sim::Report() {}
-void Sim::GreedySummary() {}
+// ---- the balance study and the greedy bot ----
+
+std::vector<CropLife> StudyCrops(const std::filesystem::path& gameData) {
+    std::vector<CropLife> out;
+    std::ostringstream said;
+    ScenarioRunner study(gameData, said);
+    std::string error;
+    auto run = [&](const std::string& line) { return study.RunLine(line, error); };
+    auto ask = [&](const std::string& line) {
+        said.str("");
+        return run(line) && said.str().rfind("true", 0) == 0;
+    };
+    run("start FakeTime");
+    if (!CropsTable::instance) return out;
+    const std::vector<CropSO> crops = CropsTable::instance->Crops;
+    for (const CropSO& crop : crops) {
+        if (crop.type == CropsType::Weed || !crop.CanBeBought || crop.buyAmount <= 0) continue;
+        CropLife life;
+        life.crop = crop.type;
+        life.seedCost = static_cast<double>(crop.cost) / crop.buyAmount;
+        const std::string name = NameOrNumber(crop.type);
+        for (const char* line : {"field new", "energy 10", "hand Hoe", "click 0 0"}) run(line);
+        run("seeds " + name + " 1");
+        run("crop " + name);
+        run("hand SeedBag");
+        run("click 0 0");
+        life.energy = 2;
+        for (int day = 0; day < 40; ++day) {
+            if (ask("can 0 0 collect")) {
+                life.ripens = true;
+                break;
+            }
+            if (ask("can 0 0 water")) {
+                run("energy 10");
+                run("hand Watercan");
+                run("click 0 0");
+                ++life.waterings;
+                ++life.energy;
+            }
+            run("newday");
+            ++life.days;
+        }
+        if (life.ripens && InventoryManager::instance) {
+            const int before = InventoryManager::instance->AllCropsCollected;
+            run("rclick 0 0");
+            life.yield = InventoryManager::instance->AllCropsCollected - before;
+        }
+        out.push_back(life);
+    }
+    return out;
+}
+
+void Sim::PlayGreedyDay() {
+    InventoryManager& inv = *InventoryManager::instance;
+    PlayerController& player = *PlayerController::instance;
+    auto farm = [] {
+        std::vector<SmartTile*> cells;
+        for (const auto& e : SmartTilemap::instance->tiles) {
+            if (cells.size() == kFarmCells) break;
+            cells.push_back(e.tile);
+        }
+        return cells;
+    };
+    auto valueOf = [this](CropsType c) {
+        for (const CropLife& l : lives_)
+            if (l.crop == c && l.ripens) return l.CoinsPerEnergy();
+        return -1e9;
+    };
+
+    // Harvest is free: every ripe cell first.
+    for (SmartTile* cell : farm())
+        if (cell->CanBeCollected()) {
+            const std::size_t queued = inv.cropsCollectedQueue.size();
+            Do("rclick " + At(*cell));
+            ++actions_;
+            const auto& q = inv.cropsCollectedQueue;
+            for (std::size_t i = std::min(queued, q.size()); i < q.size(); ++i) ++harvested_[q[i]];
+        }
+    // Then the crops already in the ground: an unwatered seed does not grow.
+    for (SmartTile* cell : farm()) {
+        if (player.curEnergy <= 0) break;
+        if (cell->type != TileType::Soil && cell->CanBeWatered()) Click("Watercan", *cell);
+    }
+    // Buy the best value offers it can pay for.
+    std::vector<CropsType> offers = SeedShopScript::instance->VisibleCrops();
+    std::sort(offers.begin(), offers.end(), [&](CropsType a, CropsType b) { return valueOf(a) > valueOf(b); });
+    for (CropsType c : offers) {
+        const CropSO* crop = CropsTable::CropByType(c);
+        if (!crop || valueOf(c) <= 0 || inv.coins < crop->cost) continue;
+        Do("buyseed " + NameOrNumber(c));
+        ++actions_;
+    }
+    // Sow the best seeds held, hoeing sand when no soil is free; keep one
+    // energy per seed sown for its first watering tomorrow.
+    std::vector<CropsType> held;
+    for (const auto& [crop, count] : inv.seedsInventory)
+        if (count >= 1 && valueOf(crop) > 0) held.push_back(crop);
+    std::sort(held.begin(), held.end(), [&](CropsType a, CropsType b) { return valueOf(a) > valueOf(b); });
+    for (CropsType c : held) {
+        while (inv.SeedCount(c) >= 1 && player.curEnergy >= 2) {
+            SmartTile* soil = nullptr;
+            SmartTile* sand = nullptr;
+            for (SmartTile* cell : farm()) {
+                if (!soil && cell->type == TileType::Soil) soil = cell;
+                if (!sand && cell->type == TileType::Sand) sand = cell;
+            }
+            if (!soil && sand) {
+                Click("Hoe", *sand);
+                soil = sand->type == TileType::Soil ? sand : nullptr;
+            }
+            if (!soil || player.curEnergy < 1) return;
+            Do("crop " + NameOrNumber(c));
+            Click("SeedBag", *soil);
+            if (soil->type == TileType::Soil) return;  // it did not take the seed
+        }
+    }
+}
+
+void Sim::Report() {
+    const InventoryManager& inv = *InventoryManager::instance;
+    if (firstBuildingPrice_ > 0 && firstAffordableDay_ == 0 && inv.AllCropsCollected >= firstBuildingPrice_)
+        firstAffordableDay_ = day_;
+    if (options_.verbose)
+        out_ << "day " << day_ << ": coins " << inv.coins << ", harvested " << inv.AllCropsCollected << "\n";
+}
+
+void Sim::GreedySummary() {
+    out_ << "crop        seed cost  days  waterings  energy  yield  coins/energy\n";
+    for (const CropLife& l : lives_) {
+        char row[128];
+        if (l.ripens)
+            std::snprintf(row, sizeof row, "%-11s %9.2f %5d %10d %7d %6d %13.2f\n", NameOrNumber(l.crop).c_str(),
+                          l.seedCost, l.days, l.waterings, l.energy, l.yield, l.CoinsPerEnergy());
+        else
+            std::snprintf(row, sizeof row, "%-11s %9.2f  does not ripen alone in 40 days\n",
+                          NameOrNumber(l.crop).c_str(), l.seedCost);
+        out_ << row;
+    }
+    out_ << "harvested by crop:";
+    for (const auto& [crop, n] : harvested_) out_ << " " << NameOrNumber(crop) << " " << n;
+    out_ << "\n";
+    if (firstBuildingPrice_ <= 0)
+        out_ << "first building: no building price in the design data yet\n";
+    else if (firstAffordableDay_ > 0)
+        out_ << "first building (" << firstBuildingPrice_ << " crops) affordable on day " << firstAffordableDay_
+             << "\n";
+    else
+        out_ << "first building (" << firstBuildingPrice_ << " crops) not affordable within " << daysPlayed_
+             << " days\n";
+}
 
 }  // namespace
 
