@@ -221,8 +221,13 @@ void SettingsPanel::AskToConfirm(const std::string& question, const std::string&
 }
 
 void SettingsPanel::BuildBackups() {
+    // A sheet of its own beside the other settings, so the list never
+    // pushes the other controls about.
     BackupsPanel = &root_->Add<Panel>("BackupsPanel");
     BackupsPanel->flow = Flow::Column;
+    BackupsPanel->style = Panel::Style::Sheet;
+    BackupsPanel->position = {780, 80};
+    BackupsPanel->padding = 14;
     BackupsText = &BackupsPanel->Add<Text>("BackupsText");
     BackupsText->text = texts_.backups;
     for (std::size_t i = 0; i < kKeptBackups; ++i) {
