@@ -90,7 +90,9 @@ void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile
         panel.canWipe = [] { return SaveLoadManager::instance != nullptr; };
         panel.listBackups = [] {
             std::vector<std::string> dates;
-            if (SaveLoadManager::instance)
+            // The online game lives on the farm service, not in the file.
+            const bool online = GameModeManager::instance && GameModeManager::instance->GameMode == GameMode::Online;
+            if (SaveLoadManager::instance && !online)
                 for (const SaveBackup& b : SaveLoadManager::instance->Backups()) dates.push_back(b.date);
             return dates;
         };

@@ -320,6 +320,19 @@ TEST(ScenarioTest, TheClockCannotBeMovedPastTheYearsADateCanName) {
     EXPECT_EQ(Play("advance 86400\ndump\n").code, 0);
 }
 
+TEST(ScenarioTest, BackupsListAndRestoreByDate) {
+    const Result r = Play(
+        "clock 2026-12-18 10:00:00\nstart FakeTime\ncoins 52\nsave\n"
+        "clock 2026-12-19 10:00:00\ncoins 7\nsave\nbackups\nrestore 2026-12-18\ndump\nrestore 2026-01-01\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "line 11: no backup of 2026-01-01\n");
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "2026-12-19 2026-12-18");
+    // A day's version is its first save: here the new game of the 18th.
+    EXPECT_EQ(nlohmann::ordered_json::parse(lines[1])["coins"], 40);
+}
+
 TEST(ScenarioTest, TheExecutableRunsAScriptFile) {
     const char* bin = SOTKA_BIN;
     const auto file = std::filesystem::temp_directory_path() / "sotka-scenario-test.txt";

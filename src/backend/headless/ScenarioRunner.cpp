@@ -296,6 +296,19 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
     Register("save", 0, [](const Args&) {
         if (!Need(SaveLoadManager::instance, "save manager").SaveGame()) throw ScenarioError("the game was not saved");
     });
+    Register("backups", 0, [this](const Args&) {
+        std::string dates;
+        for (const SaveBackup& b : Need(SaveLoadManager::instance, "save manager").Backups())
+            dates += (dates.empty() ? "" : " ") + b.date;
+        out_ << dates << "\n";
+    });
+    Register("restore", 1, [this](const Args& a) {
+        if (!Need(SaveLoadManager::instance, "save manager").RestoreBackup(a[1]))
+            throw ScenarioError("no backup of " + a[1]);
+        // The scene starts again from the restored save.
+        engine_->Step(0);
+        RunUntilSettled();
+    });
     Register("reload", 0, [this](const Args&) { StartScene(engine_->ActiveSceneIndex()); });
     Register("prefs", 0, [this](const Args&) {
         out_ << engine_->prefs().ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
