@@ -24,7 +24,7 @@ int Usage(std::ostream& os, int code) {
           "  sotka --screenshot FILE.png --frames K [--scene N] [--demo-field] [--open PANEL]\n"
           "                        run K frames, save the window's picture, quit;\n"
           "                        PANEL: backpack, calendar, seedshop, toolshop, settings,\n"
-          "                        encyclopedia; in the menu also rain, online\n"
+          "                        backups, encyclopedia; in the menu also rain, online\n"
           "  sotka --bench-frames K [--bench-mode MODE] [--demo-field]\n"
           "                        time K frames and print median, 99th percentile, peak memory;\n"
           "                        MODE: idle, hover, tool, calendar, backpack, shop\n"

@@ -56,6 +56,7 @@ void SettingsPanel::OnDestroy() {
     confirmed_ = nullptr;
     BackupsPanel = nullptr;
     BackupsText = nullptr;
+    BackupsButton = nullptr;
     BackupDates.clear();
     RestoreButtons.clear();
 }
@@ -181,11 +182,18 @@ void SettingsPanel::Build() {
         b->style = Button::Style::Danger;
         b->size = {(kInner - 16) / 2, 40};
     }
-    CloseButton = &AddButton(sheet, "CloseButton", texts_.close, [this] { ClosePanel(); });
-    CloseButton->anchor = Anchor::Right;
+    // The backups open from the row of the close button, on a sheet of
+    // their own over this one.
+    Panel& bottom = sheet.Add<Panel>("BottomRow");
+    bottom.flow = Flow::Row;
+    bottom.gap = 16;
+    bottom.size = {kInner, 40};
+    BackupsButton = &AddButton(bottom, "BackupsButton", texts_.backups, [this] { ShowBackups(true); });
+    BackupsButton->size = {kInner - 160 - 16, 40};
+    CloseButton = &AddButton(bottom, "CloseButton", texts_.close, [this] { ClosePanel(); });
     CloseButton->size = {160, 40};
 
-    BuildBackups();
+    BuildBackups(kWidth, kHeight, kPad);
 
     ConfirmPanel = &root_->Add<Panel>("ConfirmPanel");
     ConfirmPanel->style = Panel::Style::Sheet;
@@ -220,26 +228,43 @@ void SettingsPanel::AskToConfirm(const std::string& question, const std::string&
     ConfirmPanel->shown = true;
 }
 
-void SettingsPanel::BuildBackups() {
-    // A sheet of its own beside the other settings, so the list never
-    // pushes the other controls about.
+void SettingsPanel::BuildBackups(float width, float height, float pad) {
     BackupsPanel = &root_->Add<Panel>("BackupsPanel");
-    BackupsPanel->flow = Flow::Column;
     BackupsPanel->style = Panel::Style::Sheet;
-    BackupsPanel->position = {780, 80};
-    BackupsPanel->padding = 14;
+    BackupsPanel->anchor = Anchor::Center;
+    BackupsPanel->size = {width, height};
+    BackupsPanel->flow = Flow::Column;
+    BackupsPanel->padding = pad;
+    BackupsPanel->gap = 6;
     BackupsText = &BackupsPanel->Add<Text>("BackupsText");
-    BackupsText->text = texts_.backups;
+    BackupsText->fontSize = 24;
+    BackupsText->size = {width - 2 * pad, 34};
     for (std::size_t i = 0; i < kKeptBackups; ++i) {
         auto& row = BackupsPanel->Add<Panel>("Backup" + std::to_string(i));
         row.flow = Flow::Row;
+        row.gap = 12;
+        row.size = {width - 2 * pad, 42};
         row.shown = false;
-        BackupDates.push_back(&row.Add<Text>("BackupDate"));
-        RestoreButtons.push_back(&AddButton(row, "RestoreButton", texts_.restore, [this, i] {
+        Text& date = row.Add<Text>("BackupDate");
+        date.anchor = Anchor::Left;
+        date.size = {width - 2 * pad - 220 - 12, 0};
+        BackupDates.push_back(&date);
+        Button& restore = AddButton(row, "RestoreButton", texts_.restore, [this, i] {
             if (i < shownBackups.size() && onRestoreBackup) onRestoreBackup(shownBackups[i]);
             RefreshBackups();
-        }));
+        });
+        restore.size = {220, 40};
+        RestoreButtons.push_back(&restore);
     }
+    Button& back = AddButton(*BackupsPanel, "BackupsBackButton", texts_.back, [this] { ShowBackups(false); });
+    back.anchor = Anchor::Right;
+    back.size = {160, 40};
+    BackupsPanel->shown = false;
+}
+
+void SettingsPanel::ShowBackups(bool show) {
+    if (show) RefreshBackups();
+    BackupsPanel->shown = show;
 }
 
 void SettingsPanel::RefreshBackups() {
@@ -283,6 +308,7 @@ void SettingsPanel::ClosePanel() {
     root_->shown = false;
     ResetButton->shown = false;
     ConfirmPanel->shown = false;
+    BackupsPanel->shown = false;
     confirmed_ = nullptr;
 }
 

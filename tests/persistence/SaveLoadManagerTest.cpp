@@ -282,6 +282,8 @@ TEST_F(SaveLoadManagerTest, DailyBackupsKeepTheLastSevenDaysAndRestoreTheChosenO
     // The panel lists them by date, each with its restore button.
     SettingsPanel& panel = *SettingsManager::instance->SettingsPanel;
     panel.ShowPanel();
+    ASSERT_TRUE(panel.BackupsButton->Click());
+    EXPECT_TRUE(panel.BackupsPanel->shown);
     ASSERT_EQ(panel.shownBackups.size(), kKeptBackups);
     EXPECT_EQ(panel.BackupDates[2]->text, "17.03.2026");
     EXPECT_TRUE(panel.BackupDates[2]->parent()->shown);
