@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "backend/headless/Sim.h"
+#include "app/Sim.h"
 #include "platform/DataFiles.h"
 
 namespace sotka {

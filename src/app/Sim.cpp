@@ -1,4 +1,4 @@
-#include "backend/headless/Sim.h"
+#include "app/Sim.h"
 
 #include <algorithm>
 #include <cstdio>
