@@ -32,6 +32,11 @@ const std::map<std::string, std::vector<std::string>> kOpeners = {
     {"encyclopedia", {"CroponomButton"}},
     {"rain", {"LogoToggle"}},
     {"online", {"OnlineButton"}},
+    {"backups", {"SettingsButton"}},
+};
+// A button inside the opened panel that the picture wants pressed as well.
+const std::map<std::string, std::string> kThen = {
+    {"backups", "BackupsButton"},
 };
 
 void PushMouse(DesktopApp& app, Vec2 pixel, int type, Uint8 button = SDL_BUTTON_LEFT) {
@@ -210,6 +215,10 @@ int RunDesktopTool(const DesktopOptions& desktop, const ToolOptions& tool) {
                 nextClick = frame + 60;
             }
         }
+        if (frame == 6)
+            if (auto then = kThen.find(tool.openPanel); then != kThen.end())
+                if (const PlacedWidget* p = app.layout().FindByName(then->second))
+                    PushClick(app, {p->rect.x + p->rect.w / 2, p->rect.y + p->rect.h / 2});
         if (tool.benchFrames > 0 && frame >= 5) {
             if (mode == "hover") {
                 PushMouse(app, PathPoint(room, frame), SDL_MOUSEMOTION);

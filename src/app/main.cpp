@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/DesktopTools.h"
+#include "app/SimCommand.h"
 #include "backend/farmd/LocalFarmService.h"
 #include "backend/headless/ScenarioRunner.h"
 #include "backend/sdl/DesktopApp.h"
@@ -26,14 +27,17 @@ int Usage(std::ostream& os, int code) {
           "  sotka --screenshot FILE.png --frames K [--scene N] [--demo-field] [--open PANEL]\n"
           "                        run K frames, save the window's picture, quit;\n"
           "                        PANEL: backpack, calendar, seedshop, toolshop, settings,\n"
-          "                        encyclopedia; in the menu also rain, online; or\n"
+          "                        backups, encyclopedia; in the menu also rain, online; or\n"
           "                        several, comma-separated, also controls by name\n"
           "  sotka --bench-frames K [--bench-mode MODE] [--demo-field]\n"
           "                        time K frames and print median, 99th percentile, peak memory;\n"
           "                        MODE: idle, hover, tool, calendar, backpack, shop\n"
           "  sotka scenario [--data-dir DIR] FILE\n"
           "                        play a scenario script headless and print its results\n"
-          "                        (grammar: docs/scenario.md)\n";
+          "                        (grammar: docs/scenario.md)\n"
+          "  sotka sim [--days N] [--seed S] [--bot greedy]\n"
+          "                        play N days headless: random actions checked against the\n"
+          "                        game's invariants, or the greedy balance bot\n";
     return code;
 }
 
@@ -106,6 +110,7 @@ int RunWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "sim") == 0) return sotka::RunSimCommand(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "scenario") == 0) {
         std::optional<std::filesystem::path> dataDir;
         const char* file = nullptr;

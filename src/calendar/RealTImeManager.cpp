@@ -1,28 +1,44 @@
 #include "calendar/RealTImeManager.h"
 
 #include <chrono>
+#include <cmath>
 
 namespace sotka {
 namespace {
 
-// Local seconds since midnight, keeping the fraction: a refill moment can be
-// passed by less than a second.
-double SecondsSinceMidnight(TimePoint t) {
+// Local wall-clock time as seconds on a uniform count of days: the local
+// date's day number times 86400 plus the local time of day, keeping the
+// fraction (a refill moment can be passed by less than a second). Days are
+// counted on this scale, not on the real elapsed time, so that a day of 23 or
+// 25 hours at a daylight-saving change still holds exactly one midnight.
+double LocalSeconds(TimePoint t) {
     // Whole seconds are taken by flooring so the fraction is never negative.
     const auto whole = std::chrono::floor<std::chrono::seconds>(t);
     const LocalDateTime local = ToLocal(whole);
+    const std::chrono::sys_days date{std::chrono::year{local.year} / local.month / local.day};
     const std::chrono::duration<double> fraction = t - whole;
-    return local.hour * 3600.0 + local.minute * 60.0 + local.second + fraction.count();
+    return static_cast<double>(date.time_since_epoch().count()) * 86400.0 + local.hour * 3600.0 + local.minute * 60.0 +
+           local.second + fraction.count();
+}
+
+double SecondsSinceMidnight(double localSeconds) {
+    const double days = std::floor(localSeconds / 86400.0);
+    return localSeconds - days * 86400.0;
 }
 
 // How many times the day moment `point` came round after `old` up to `now`.
-// Whole days between them each hold one; the remainder holds one more when
-// the time of day moved onto or over `point`, wrapping past midnight or not.
+// Whole local days between them each hold one; the remainder holds one more
+// when the time of day moved onto or over `point`, wrapping past midnight or
+// not. When the clock went back in local time only (the hour repeated at the
+// end of summer time), no moment came round.
 int Crossings(TimePoint old, TimePoint now, double point) {
     if (now <= old) return 0;
-    const int days = static_cast<int>((now - old) / std::chrono::days(1));
-    const double tOld = SecondsSinceMidnight(old);
-    const double tNow = SecondsSinceMidnight(now);
+    const double localOld = LocalSeconds(old);
+    const double localNow = LocalSeconds(now);
+    if (localNow <= localOld) return 0;
+    const int days = static_cast<int>((localNow - localOld) / 86400.0);
+    const double tOld = SecondsSinceMidnight(localOld);
+    const double tNow = SecondsSinceMidnight(localNow);
     const bool reachedSameDay = tOld < point && tNow >= point;
     const bool reachedAfterMidnight = tOld > point && tNow < tOld && tNow >= point;
     const bool reachedBeforeMidnight = tOld <= point && tNow < point && tNow < tOld;
@@ -36,7 +52,7 @@ TimePoint RealTImeManager::Now() {
     return clock ? clock->Now() : systemClock.Now();
 }
 
-int RealTImeManager::TotalSeconds() { return static_cast<int>(SecondsSinceMidnight(Now())); }
+int RealTImeManager::TotalSeconds() { return static_cast<int>(SecondsSinceMidnight(LocalSeconds(Now()))); }
 
 int RealTImeManager::TotalMinutes() { return TotalSeconds() / 60; }
 

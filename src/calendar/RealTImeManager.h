@@ -6,8 +6,9 @@
 // The rules are static and live for the whole run, across scenes, because
 // the settings set the refill moment before any play scene exists. Every
 // moment of the day is in seconds since local midnight; every "now" is read
-// from `clock`, and times of day are the local time that clock reports, with
-// no correction for time-zone or daylight-saving jumps. Main thread only.
+// from `clock`, and times of day are the local time that clock reports. Days
+// are counted as local calendar midnights, so a daylight-saving change
+// neither loses nor doubles one. Main thread only.
 
 #include <string>
 

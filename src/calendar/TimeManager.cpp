@@ -9,6 +9,7 @@
 #include "field/SmartTilemap.h"
 #include "modes/GameModeManager.h"
 #include "persistence/SaveLoadManager.h"
+#include "persistence/SettingsManager.h"
 #include "platform/Widgets.h"
 #include "player/PlayerController.h"
 #include "ui/UIScript.h"
@@ -99,13 +100,15 @@ void TimeManager::StartTimer() {
     if (!IsTimerWorking) StartRoutine(IngameTimer());
 }
 
-void TimeManager::GenerateDays(bool isTraining, bool isNewGame) {
+void TimeManager::GenerateDays(bool isTraining, bool isNewGame) { BuildMonth(isTraining, isNewGame, Now()); }
+
+void TimeManager::BuildMonth(bool isTraining, bool isNewGame, TimePoint at) {
     if (isTraining) {
         day = 0;
         MaxDays = 31;
         SkipDaysAmount = 0;
     } else {
-        const LocalDateTime today = ToLocal(Now());
+        const LocalDateTime today = ToLocal(at);
         MaxDays = DaysInMonth(today.year, today.month);
         SkipDaysAmount = FirstDayInMonth(today.year, today.month);
         day = isNewGame ? today.day - 1 : 0;
@@ -151,7 +154,9 @@ void TimeManager::SetDaysWithData(const std::optional<std::vector<std::string>>&
     const LocalDateTime saved = ToLocal(date);
     // A month without days, or whose saved date lies beyond its days, could
     // never reach its end; it counts as missing.
-    const bool usable = daysData && !daysData->empty() && saved.day <= static_cast<int>(daysData->size());
+    // No month is longer than 31 days.
+    const bool usable =
+        daysData && !daysData->empty() && daysData->size() <= 31 && saved.day <= static_cast<int>(daysData->size());
     if (!usable) {
         if (daysData)
             engine().log().Warning("The saved calendar has " + std::to_string(daysData->size()) +
@@ -162,10 +167,11 @@ void TimeManager::SetDaysWithData(const std::optional<std::vector<std::string>>&
     MaxDays = static_cast<int>(daysData->size());
     day = saved.day - 1;
     DayOfWeek = WeekdayNumber(saved);
-    if (savedDay > day && savedDay < MaxDays) {
-        // Days ended by hand run ahead of the clock; a restart must not take
-        // them back while the field keeps what they grew.
-        DayOfWeek = (DayOfWeek + savedDay - day) % 7;
+    if (savedDay >= 0 && savedDay < MaxDays && savedDay != day) {
+        // Days ended by hand run ahead of the clock, and a month ended by
+        // hand starts again at day 0 behind it; a restart must give the day
+        // that was saved, as the field keeps what those days did.
+        DayOfWeek = ((DayOfWeek + savedDay - day) % 7 + 7) % 7;
         day = savedDay;
     }
     SkipDaysAmount = FirstDayInMonth(saved.year, saved.month);
@@ -189,8 +195,10 @@ void TimeManager::SetDaysWithData(const std::optional<std::vector<std::string>>&
 }
 
 void TimeManager::AddDay() {
-    lastDay = StartRoutine(DayPointRoutine());
+    // The refill comes first: a day with nothing to grow ends, and saves,
+    // before StartRoutine returns.
     if (PlayerController::instance) PlayerController::instance->RestoreEnergy();
+    lastDay = StartRoutine(DayPointRoutine());
 }
 
 Routine TimeManager::DayPointRoutine() {
@@ -222,7 +230,12 @@ void TimeManager::EndMonth() {
         summary.allCrops = inv->AllCropsCollected;
         summary.cropsCollected = inv->cropsCollected;
         // The training results keep counting the whole tutorial's harvest.
-        if (!summary.isTraining) inv->cropsCollectedQueue = {};
+        // Elsewhere the counter goes with the queue: a restore counts the
+        // queue, so a restart must find the two equal.
+        if (!summary.isTraining) {
+            inv->cropsCollectedQueue = {};
+            inv->cropsCollected = 0;
+        }
     }
     ++monthsEnded;
     lastSummary = summary;
@@ -237,8 +250,12 @@ void TimeManager::SkipToEndMonth() {
 void TimeManager::CalculateTimeSpan(TimePoint date) { StartRoutine(CalculateTimeSpanRoutine(date)); }
 
 Routine TimeManager::CalculateTimeSpanRoutine(TimePoint date) {
-    const int n = RealTImeManager::DaysGone(date);
-    if (RealTImeManager::IsRefillingEnergy(date)) {
+    int n = RealTImeManager::DaysGone(date);
+    const bool refill = RealTImeManager::IsRefillingEnergy(date);
+    // A withheld refill has cleared the skip: the store must know before
+    // anything else happens, or a restart would withhold another one.
+    if (SettingsManager::instance) SettingsManager::instance->SyncSkipOne();
+    if (refill) {
         if (PlayerController::instance) PlayerController::instance->RestoreEnergy();
         helloShown = true;
         if (HelloPanel) HelloPanel->shown = true;
@@ -247,8 +264,24 @@ Routine TimeManager::CalculateTimeSpanRoutine(TimePoint date) {
     }
     if (n <= 0) co_return;
     Lock(true);
+    if (n > kMaxCatchUpDays) {
+        // Only the last days of a long absence are played: the calendar
+        // starts again from the month of the first of them.
+        const TimePoint from = Now() - std::chrono::days(kMaxCatchUpDays);
+        engine().log().Info(std::to_string(n) + " days have passed; the calendar moves on to " +
+                            FormatDateTime(ToLocal(from)) + " and plays the last " + std::to_string(kMaxCatchUpDays));
+        BuildMonth(false, true, from);
+        DayOfWeek = WeekdayNumber(ToLocal(from));
+        n = kMaxCatchUpDays;
+    }
     catchUpTotal = n;
-    for (catchUpDone = 0; catchUpDone < n; ++catchUpDone) co_await DayPointRoutine();
+    for (catchUpDone = 0; catchUpDone < n; ++catchUpDone) {
+        co_await DayPointRoutine();
+        // A frame between days, so the window shows the progress; the day's
+        // growth has unlocked the player, who must wait for the last day.
+        Lock(true);
+        co_await NextFrame{};
+    }
     catchUpDone = 0;
     catchUpTotal = 0;
     Lock(false);

@@ -117,6 +117,11 @@ public:
     // Ends the month at once; its remaining days are not played.
     void SkipToEndMonth();
 
+    // The most days a clock catch-up plays. After a longer absence the
+    // calendar moves on to the first of the last days, unplayed, so that
+    // an old or damaged date cannot lock the game for long.
+    static constexpr int kMaxCatchUpDays = 31;
+
     // Starts the clock catch-up from `date`.
     void CalculateTimeSpan(TimePoint date);
     // Refills energy when the refill moment has passed since `date`, then
@@ -148,6 +153,8 @@ public:
 private:
     bool Training() const;
     TimePoint Now();
+    // GenerateDays for the month of the moment `at`.
+    void BuildMonth(bool isTraining, bool isNewGame, TimePoint at);
     HappeningType DayAt(int index) const;
     void ShowMonth();
     void MarketByToday(bool newOffers);

@@ -41,8 +41,8 @@ std::vector<bool> BoughtArray(const std::map<int, bool>& m, int n) {
     return out;
 }
 
-// "Name_count", as GetSeedsData and GetToolsData write it. The count may be
-// negative: a seed count can go below zero and must survive a save.
+// "Name_count", as GetSeedsData and GetToolsData write it. The save loader
+// has already brought the count into range.
 template <class E>
 std::optional<std::pair<E, std::int32_t>> ParseCountEntry(std::string_view text) {
     const auto bar = text.find('_');
@@ -347,6 +347,9 @@ Routine InventoryManager::WindyDay(SmartTilemap* tilemap) {
         const CropsType crop = run->first;
         if (--run->second == 0) seedsList.erase(run);
         --total;
+        // A seed sown through a radish mirror was paid from the bag while the
+        // list still counted it: that seed is gone already.
+        if (SeedCount(crop) < 1) continue;
         LoseSeed(crop);
 
         if (!emptyTiles.empty()) {

@@ -18,32 +18,66 @@ constexpr int kOffsets[6][4] = {{0, 1, 1, 1},    {1, 0, 1, 0},   {0, -1, 1, -1},
 constexpr int kSideToDirection[6] = {4, 3, 2, 1, 0, 5};
 }  // namespace
 
+namespace {
+
+constexpr std::int32_t kMaxCodePoint = 0x10FFFF;
+
+// A Unicode scalar value: what valid UTF-8 can carry.
+bool IsScalar(std::int64_t cp) { return cp >= 0 && cp <= kMaxCodePoint && !(cp >= 0xD800 && cp <= 0xDFFF); }
+
+void PutUtf8(std::string& s, std::int32_t cp) {
+    if (cp < 0x80) {
+        s.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
 std::string DBConverter::ToUTF(std::int32_t index) {
-    const std::int32_t q = index / 52;
-    const std::int32_t r = index - 52 * q;
-    // Code points stay below 128 for every value the field can hold; larger
-    // ones are written as UTF-8 so the text stays valid.
-    auto put = [](std::string& s, std::int32_t cp) {
-        if (cp < 0x80) {
-            s.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            s.push_back(static_cast<char>(0xE0 | ((cp >> 12) & 0x0F)));
-            s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    // The plain form: 65 + q and 65 + r. It is the only form for every value
+    // the game writes itself; other values come from a damaged field string
+    // and must still read back to the same number. The pair is then moved
+    // along (first - k, second + 52k), which keeps the value, until both are
+    // characters valid UTF-8 can hold.
+    const std::int64_t q = index / 52;
+    const std::int64_t r = index - 52 * q;
+    std::int64_t first = 65 + q;
+    std::int64_t second = 65 + r;
+    if (!IsScalar(first)) {
+        const std::int64_t target = first < 0 ? 0 : first > kMaxCodePoint ? kMaxCodePoint : 0xD7FF;
+        second += 52 * (first - target);
+        first = target;
+        // A second character in the surrogate block moves on past it.
+        for (int step = 0; step < 64 && !IsScalar(second) && first > 0; ++step) {
+            --first;
+            second += 52;
         }
-    };
+    }
+    if (!IsScalar(first) || !IsScalar(second)) return ToUTF(kMissingCell);
     std::string s;
-    put(s, 65 + q);
-    put(s, 65 + r);
+    PutUtf8(s, static_cast<std::int32_t>(first));
+    PutUtf8(s, static_cast<std::int32_t>(second));
     return s;
 }
 
 std::vector<std::int32_t> DBConverter::CodePoints(std::string_view s) {
     // Lenient UTF-8: a byte that starts no valid sequence stands for itself,
-    // since any pair of characters must decode to some integer.
+    // since any pair of characters must decode to some integer. A sequence
+    // that would give no Unicode character (above U+10FFFF, or a surrogate)
+    // counts as such bytes too, so every code point read can be written
+    // again as valid UTF-8.
     std::vector<std::int32_t> out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
@@ -60,6 +94,7 @@ std::vector<std::int32_t> DBConverter::CodePoints(std::string_view s) {
                 }
                 cp = (cp << 6) | (c & 0x3F);
             }
+            if (len > 1 && !IsScalar(cp)) len = 0;
         } else {
             len = 0;
         }

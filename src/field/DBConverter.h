@@ -31,6 +31,10 @@ public:
     static constexpr std::int32_t kMissingCell = -10;
     static constexpr std::size_t kMaxCodes = 10001;
 
+    // Every value that a field string can decode to is written so that it
+    // reads back to itself, as valid UTF-8; a value no pair of characters can
+    // hold (none that a field string decodes to) is written as "A7", a
+    // missing cell.
     static std::string ToUTF(std::int32_t index);
     // Reads the first two characters; nothing is validated. A text shorter
     // than that reads as a missing cell.

@@ -78,7 +78,8 @@ std::optional<Farm> DeviceRecords::LoadFarmStruct() {
     const std::optional<std::string> text = ReadTextFile(file);
     std::optional<Farm> farm = text ? Farm::FromJson(*text) : std::nullopt;
     if (!farm) {
-        log_.Warning("Wrong Format");
+        // An unreadable record counts as no file at all.
+        log_.Warning("File " + file.string() + " Does Not Exists");
         return std::nullopt;
     }
     const bool clear = !farm->Password.empty() && !SecretBox::IsProtected(farm->Password);
@@ -111,10 +112,11 @@ std::optional<std::size_t> DeviceRecords::StoredCount(std::string_view name) con
     if (!prefs_.HasKey(key)) return std::nullopt;
     const int count = prefs_.GetInt(key);
     if (count <= 0) return 0;
-    // Every element of a stored array has a key of its own.
-    if (static_cast<std::size_t>(count) > prefs_.Entries().size()) {
-        log_.Warning("The preference " + key + " holds a count of " + std::to_string(count) +
-                     " with fewer keys stored; the array is taken as not stored");
+    // Elements without a key of their own read as empty or false, but a
+    // damaged count must not make a huge array.
+    if (count > kMaxStoredArray) {
+        log_.Warning("The preference " + key + " holds a count of " + std::to_string(count) + ", above " +
+                     std::to_string(kMaxStoredArray) + "; the array is taken as not stored");
         return std::nullopt;
     }
     return static_cast<std::size_t>(count);

@@ -64,6 +64,8 @@ private:
     // The stored count, or nothing when missing or beyond what the store
     // can hold (a damaged count must not make a huge array).
     std::optional<std::size_t> StoredCount(std::string_view name) const;
+    // The longest preference array read back; the game stores a few dozen.
+    static constexpr int kMaxStoredArray = 1 << 16;
     bool SealInto(const std::string& plain, std::string& sealed);
 
     IPreferenceStore& prefs_;

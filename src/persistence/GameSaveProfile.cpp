@@ -1,5 +1,7 @@
 #include "persistence/GameSaveProfile.h"
 
+#include <algorithm>
+#include <charconv>
 #include <limits>
 #include <system_error>
 
@@ -16,6 +18,14 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 
 using strict_json::Read;
+
+// Characters of a UTF-8 text, counted by the bytes that start one. Texts read
+// from JSON are valid UTF-8, so this is the count the field decoder reads.
+std::size_t CountCodePoints(std::string_view text) {
+    std::size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
 
 bool Element(const json& value, std::string& out) {
     if (!value.is_string()) return false;
@@ -111,6 +121,10 @@ std::string GameSaveProfile::ToJson(bool indented) const {
 }
 
 std::optional<GameSaveProfile> GameSaveProfile::LoadFromString(std::string_view text, ILog& log) {
+    if (text.size() > kMaxTextBytes) {
+        log.Error("Wrong Format");
+        return std::nullopt;
+    }
     const json parsed = json::parse(text, nullptr, false);
     std::optional<GameSaveProfile> record;
     if (!parsed.is_discarded()) record = FromJson(parsed);
@@ -124,7 +138,9 @@ std::optional<GameSaveProfile> GameSaveProfile::LoadJson(const std::filesystem::
         log.Info("File " + filepath.string() + " Does Not Exists");
         return std::nullopt;
     }
-    const std::optional<std::string> text = ReadTextFile(filepath);
+    const auto size = std::filesystem::file_size(filepath, ec);
+    const std::optional<std::string> text =
+        !ec && size <= kMaxTextBytes ? ReadTextFile(filepath) : std::optional<std::string>{};
     if (!text) {
         log.Error("Wrong Format");
         return std::nullopt;
@@ -149,8 +165,63 @@ std::string GameSaveProfile::DateText(TimePoint t) {
 
 std::optional<TimePoint> GameSaveProfile::ParseDate(std::string_view text) {
     const std::optional<LocalDateTime> local = ParseDateTime(text);
-    if (!local) return std::nullopt;
+    if (!local || local->year < kMinYear || local->year > kMaxYear) return std::nullopt;
     return FromLocal(*local);
+}
+
+namespace {
+
+void Clamp(std::int32_t& value, std::int32_t low, std::int32_t high, const char* key, ILog& log) {
+    if (value >= low && value <= high) return;
+    const std::int32_t mended = std::clamp(value, low, high);
+    log.Warning(std::string("The saved game's ") + key + " holds " + std::to_string(value) + ", outside " +
+                std::to_string(low) + ".." + std::to_string(high) + "; it is taken as " + std::to_string(mended));
+    value = mended;
+}
+
+// "Name_count" entries: a count out of range is clamped; entries that do not
+// read as a name and a number are left to the inventory, which skips them.
+void ClampCounts(std::optional<std::vector<std::string>>& entries, const char* key, ILog& log) {
+    if (!entries) return;
+    for (std::string& entry : *entries) {
+        const auto bar = entry.find('_');
+        if (bar == std::string::npos) continue;
+        const char* first = entry.data() + bar + 1;
+        const char* last = entry.data() + entry.size();
+        std::int32_t count = 0;
+        const auto [end, ec] = std::from_chars(first, last, count);
+        if (ec != std::errc{} || end != last) continue;
+        const std::int32_t mended = std::clamp<std::int32_t>(count, 0, GameSaveProfile::kMaxCount);
+        if (mended == count) continue;
+        log.Warning(std::string("The saved game's ") + key + " entry \"" + entry +
+                    "\" is out of range; it is taken as " + std::to_string(mended));
+        entry = entry.substr(0, bar + 1) + std::to_string(mended);
+    }
+}
+
+}  // namespace
+
+bool GameSaveProfile::CheckRanges(std::int32_t maxEnergy, std::size_t maxFieldCodes, ILog& log) {
+    // Four bytes at most per character: longer texts need no decoding.
+    const bool fieldTooLong = tilesData.size() > 8 * maxFieldCodes ||
+                              (tilesData.size() > 2 * maxFieldCodes && CountCodePoints(tilesData) > 2 * maxFieldCodes);
+    if (fieldTooLong) {
+        log.Error("The saved game's tilesData holds more than " + std::to_string(maxFieldCodes) +
+                  " cells; the record is damaged");
+        return false;
+    }
+    if (!Date.empty() && !ParseDate(Date)) {
+        log.Error("The saved game's Date \"" + Date.substr(0, 40) + "\" is no date between " +
+                  std::to_string(kMinYear) + " and " + std::to_string(kMaxYear) + "; the record is damaged");
+        return false;
+    }
+    Clamp(money, 0, kMaxCount, "money", log);
+    Clamp(allCrops, 0, kMaxCount, "allCrops", log);
+    Clamp(energy, 0, std::max(0, maxEnergy), "energy", log);
+    Clamp(buildingPrice, 0, kMaxCount, "buildingPrice", log);
+    ClampCounts(seedsData, "seedsData", log);
+    ClampCounts(toolsData, "toolsData", log);
+    return true;
 }
 
 std::string GameSaveProfile::TrainingDate(int day) {

@@ -66,12 +66,34 @@ struct GameSaveProfile {
     // when the file could not be written (the old one is then left whole).
     std::optional<std::string> SaveJson(const std::filesystem::path& savesDir, ILog& log) const;
 
+    // A save file or a farm's record longer than this is damaged: a whole
+    // game is a few kilobytes, and the largest field the codec writes is
+    // 10 001 cells.
+    static constexpr std::size_t kMaxTextBytes = 1 << 20;
+    // Counts (coins, harvest, seeds, tool days, prices) above this are
+    // damaged data: no game reaches them, and sums stay far from overflow.
+    static constexpr std::int32_t kMaxCount = 1'000'000'000;
+
+    // The range check of a record about to be restored. Values that can be
+    // mended are clamped into range with a warning naming the key: coins,
+    // harvest and building price below 0 or above kMaxCount, energy outside
+    // 0..maxEnergy, seed and tool counts outside 0..kMaxCount. A record that
+    // cannot be restored answers false with an error line naming the key: a
+    // field string of more than `maxFieldCodes` codes, or a Date outside the
+    // years the clock can count.
+    bool CheckRanges(std::int32_t maxEnergy, std::size_t maxFieldCodes, ILog& log);
+
     // "YYYY-MM-DD HH:MM:SS" in local time; whole seconds, the fraction is
     // dropped. ParseDate reads it back to the same second (except in the
     // hour that a change from summer time repeats, which the text cannot
     // tell apart).
     static std::string DateText(TimePoint t);
+    // Nothing for a text that is no date or lies outside kMinYear..kMaxYear.
     static std::optional<TimePoint> ParseDate(std::string_view text);
+    // The years a saved date may name; the clock's arithmetic holds far
+    // beyond them, and no device clock stands outside them.
+    static constexpr int kMinYear = 1970;
+    static constexpr int kMaxYear = 2199;
     // The training month is January 2018: day index `day` is 2018-01-(day+1)
     // at midnight. The training has 31 days, so the date stays in January.
     static std::string TrainingDate(int day);

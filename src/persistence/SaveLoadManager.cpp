@@ -1,15 +1,20 @@
 #include "persistence/SaveLoadManager.h"
 
+#include <algorithm>
+
 #include "calendar/TimeManager.h"
 #include "catalogue/TilesTable.h"
 #include "economy/InventoryManager.h"
 #include "economy/SeedShopScript.h"
 #include "economy/ToolShopPanel.h"
+#include "field/DBConverter.h"
 #include "field/SmartTilemap.h"
 #include "modes/GameModeManager.h"
+#include "persistence/SaveBackups.h"
 #include "persistence/SettingsManager.h"
 #include "platform/AppData.h"
 #include "platform/AtomicFile.h"
+#include "platform/DataFiles.h"
 #include "player/PlayerController.h"
 #include "ui/DebugManager.h"
 #include "ui/UIScript.h"
@@ -61,6 +66,11 @@ void SaveLoadManager::Start() {
     if (InventoryManager::instance) InventoryManager::instance->Init();
     if (TilesTable::instance) TilesTable::instance->CreateDictionary();
     SetPaths(ProfileOf(Mode()));
+    // Writes killed half-way leave their temporary files behind.
+    for (const std::filesystem::path& folder : {SavesDir(), AppDataDir()})
+        if (const int removed = RemoveStaleTemporaries(folder))
+            engine().log().Info("Removed " + std::to_string(removed) + " unfinished save file(s) in " +
+                                folder.string());
     if (GameModeManager::instance && GameModeManager::instance->DoNotSave) ClearSave();
     // The online farm restores the shared game when the service answers.
     if (Mode() != GameMode::Online) LoadGame();
@@ -70,6 +80,9 @@ void SaveLoadManager::LoadGame(const std::optional<std::string>& jsonString) {
     ILog& log = engine().log();
     std::optional<GameSaveProfile> record =
         jsonString ? GameSaveProfile::LoadFromString(*jsonString, log) : GameSaveProfile::LoadJson(filepath, log);
+    const std::int32_t maxEnergy =
+        PlayerController::instance ? PlayerController::instance->maxEnergy : GameSaveProfile::kMaxCount;
+    if (record && !record->CheckRanges(maxEnergy, DBConverter::kMaxCodes, log)) record.reset();
     if (!record) {
         // An unreadable save is set aside, never overwritten by the new game.
         std::error_code ec;
@@ -181,11 +194,42 @@ bool SaveLoadManager::SaveGame() {
     if (saveDropped_) return true;
     if (filepath.empty()) SetPaths(ProfileOf(Mode()));
     std::string error;
-    if (!WriteFileAtomically(filepath, GenerateJsonString(), &error)) {
+    const std::string text = GenerateJsonString();
+    if (beforeWrite) beforeWrite(text);
+    if (!WriteFileAtomically(filepath, text, &error)) {
         engine().log().Error("The game could not be saved to " + filepath + ": " + error);
         return false;
     }
     ++saveCount;
+    // The first save of a day is also that day's version.
+    if (!KeepDailyBackup(filepath, text, ToLocal(engine().clock().Now()), false, &error))
+        engine().log().Warning("The day's backup of " + filepath + " could not be written: " + error);
+    return true;
+}
+
+std::vector<SaveBackup> SaveLoadManager::Backups() const { return ListBackups(filepath); }
+
+bool SaveLoadManager::RestoreBackup(const std::string& date) {
+    ILog& log = engine().log();
+    const std::vector<SaveBackup> all = Backups();
+    const auto chosen = std::find_if(all.begin(), all.end(), [&](const SaveBackup& b) { return b.date == date; });
+    const std::optional<std::string> text = chosen == all.end() ? std::nullopt : ReadTextFile(chosen->file);
+    if (!text || !GameSaveProfile::LoadFromString(*text, log)) {
+        log.Error("There is no readable backup of " + filepath + " from " + date);
+        return false;
+    }
+    // The game as it stands becomes today's version first, so the restore
+    // itself can be undone from the list.
+    std::string error;
+    if (beforeWrite) beforeWrite(*text);
+    if (!KeepDailyBackup(filepath, GenerateJsonString(), ToLocal(engine().clock().Now()), true, &error) ||
+        !WriteFileAtomically(filepath, *text, &error)) {
+        log.Error("The backup from " + date + " could not be restored: " + error);
+        return false;
+    }
+    log.Info("The game of " + date + " was restored to " + filepath);
+    // The scene starts again from the restored file; no save before that.
+    engine().LoadScene(engine().ActiveSceneIndex());
     return true;
 }
 

@@ -9,8 +9,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "persistence/GameSaveProfile.h"
+#include "persistence/SaveBackups.h"
 #include "platform/Scene.h"
 
 namespace sotka {
@@ -25,6 +27,9 @@ public:
     static inline std::string filepath;
 
     std::optional<GameSaveProfile> currentSave;
+    // Called with each text just before it is written to the save file;
+    // the kill test notes them, to tell a saved state from a torn one.
+    static inline std::function<void(const std::string&)> beforeWrite;
     // How often the game has been written in this scene.
     int saveCount = 0;
     // The online farm takes the record instead of the file and unlocks
@@ -47,6 +52,12 @@ public:
     std::string GenerateJsonString() const;
     // False when the record could not be written (the reason is logged).
     bool SaveGame();
+    // The dated versions of this mode's save, newest first (SaveBackups.h).
+    std::vector<SaveBackup> Backups() const;
+    // Puts the version of `date` back as the save and starts the scene again
+    // from it; the game as it stood is first kept as today's version. False,
+    // with an error line, when there is no readable version of that day.
+    bool RestoreBackup(const std::string& date);
     void Reload();
     // The file is deleted and the scene loaded again; until the reload has
     // replaced this scene, nothing is written, so the game still in memory

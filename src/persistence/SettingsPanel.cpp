@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "catalogue/Enums.h"
+#include "persistence/SaveBackups.h"
 #include "persistence/SettingsManager.h"
 #include "services/GameServices.h"
 #include "ui/AudioManager.h"
@@ -53,6 +54,11 @@ void SettingsPanel::OnDestroy() {
     ConfirmPanel = nullptr;
     GPGSText = ConfirmText = nullptr;
     confirmed_ = nullptr;
+    BackupsPanel = nullptr;
+    BackupsText = nullptr;
+    BackupsButton = nullptr;
+    BackupDates.clear();
+    RestoreButtons.clear();
 }
 
 void SettingsPanel::ShowPanel() {
@@ -176,9 +182,18 @@ void SettingsPanel::Build() {
         b->style = Button::Style::Danger;
         b->size = {(kInner - 16) / 2, 40};
     }
-    CloseButton = &AddButton(sheet, "CloseButton", texts_.close, [this] { ClosePanel(); });
-    CloseButton->anchor = Anchor::Right;
+    // The backups open from the row of the close button, on a sheet of
+    // their own over this one.
+    Panel& bottom = sheet.Add<Panel>("BottomRow");
+    bottom.flow = Flow::Row;
+    bottom.gap = 16;
+    bottom.size = {kInner, 40};
+    BackupsButton = &AddButton(bottom, "BackupsButton", texts_.backups, [this] { ShowBackups(true); });
+    BackupsButton->size = {kInner - 160 - 16, 40};
+    CloseButton = &AddButton(bottom, "CloseButton", texts_.close, [this] { ClosePanel(); });
     CloseButton->size = {160, 40};
+
+    BuildBackups(kWidth, kHeight, kPad);
 
     ConfirmPanel = &root_->Add<Panel>("ConfirmPanel");
     ConfirmPanel->style = Panel::Style::Sheet;
@@ -213,6 +228,58 @@ void SettingsPanel::AskToConfirm(const std::string& question, const std::string&
     ConfirmPanel->shown = true;
 }
 
+void SettingsPanel::BuildBackups(float width, float height, float pad) {
+    BackupsPanel = &root_->Add<Panel>("BackupsPanel");
+    BackupsPanel->style = Panel::Style::Sheet;
+    BackupsPanel->anchor = Anchor::Center;
+    BackupsPanel->size = {width, height};
+    BackupsPanel->flow = Flow::Column;
+    BackupsPanel->padding = pad;
+    BackupsPanel->gap = 6;
+    BackupsText = &BackupsPanel->Add<Text>("BackupsText");
+    BackupsText->fontSize = 24;
+    BackupsText->size = {width - 2 * pad, 34};
+    for (std::size_t i = 0; i < kKeptBackups; ++i) {
+        auto& row = BackupsPanel->Add<Panel>("Backup" + std::to_string(i));
+        row.flow = Flow::Row;
+        row.gap = 12;
+        row.size = {width - 2 * pad, 42};
+        row.shown = false;
+        Text& date = row.Add<Text>("BackupDate");
+        date.anchor = Anchor::Left;
+        date.size = {width - 2 * pad - 220 - 12, 0};
+        BackupDates.push_back(&date);
+        Button& restore = AddButton(row, "RestoreButton", texts_.restore, [this, i] {
+            if (i < shownBackups.size() && onRestoreBackup) onRestoreBackup(shownBackups[i]);
+            RefreshBackups();
+        });
+        restore.size = {220, 40};
+        RestoreButtons.push_back(&restore);
+    }
+    Button& back = AddButton(*BackupsPanel, "BackupsBackButton", texts_.back, [this] { ShowBackups(false); });
+    back.anchor = Anchor::Right;
+    back.size = {160, 40};
+    BackupsPanel->shown = false;
+}
+
+void SettingsPanel::ShowBackups(bool show) {
+    if (show) RefreshBackups();
+    BackupsPanel->shown = show;
+}
+
+void SettingsPanel::RefreshBackups() {
+    shownBackups = listBackups ? listBackups() : std::vector<std::string>{};
+    if (shownBackups.size() > kKeptBackups) shownBackups.resize(kKeptBackups);
+    BackupsText->text = shownBackups.empty() ? texts_.backups + ": " + texts_.noBackups : texts_.backups;
+    for (std::size_t i = 0; i < kKeptBackups; ++i) {
+        const bool used = i < shownBackups.size();
+        BackupDates[i]->parent()->shown = used;
+        // Shown as the player reads a date: 24.12.2026.
+        const std::string& d = used ? shownBackups[i] : std::string();
+        BackupDates[i]->text = d.size() == 10 ? d.substr(8, 2) + "." + d.substr(5, 2) + "." + d.substr(0, 4) : d;
+    }
+}
+
 IPreferenceStore& SettingsPanel::Store() {
     return SettingsManager::instance ? SettingsManager::instance->store() : engine().prefs();
 }
@@ -241,6 +308,7 @@ void SettingsPanel::ClosePanel() {
     root_->shown = false;
     ResetButton->shown = false;
     ConfirmPanel->shown = false;
+    BackupsPanel->shown = false;
     confirmed_ = nullptr;
 }
 

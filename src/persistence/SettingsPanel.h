@@ -48,6 +48,10 @@ struct SettingsPanelTexts {
     std::string confirmClearAllDetail = "Сотрутся настройки, рекорды и вход в онлайн-ферму.";
     std::string confirm = "Удалить";
     std::string cancel = "Отмена";
+    std::string backups = "Резервные копии";
+    std::string noBackups = "копий пока нет";
+    std::string restore = "Восстановить";
+    std::string back = "Назад";
 };
 
 class SettingsPanel final : public SoundStarter {
@@ -81,6 +85,23 @@ public:
     // panel was last filled, which ResetChanges goes back to.
     SettingsProfile curProfile;
     SettingsProfile UnchangedProfile;
+
+    // The dated backups of the current mode's save, on a sheet over the
+    // settings opened by BackupsButton: a title, then one row per version
+    // (its date and a restore button), newest first. The rows are made once
+    // and filled when the sheet is shown, so a restore never removes the
+    // button being pressed.
+    Button* BackupsButton = nullptr;
+    Panel* BackupsPanel = nullptr;
+    Text* BackupsText = nullptr;
+    std::vector<Text*> BackupDates;
+    std::vector<Button*> RestoreButtons;
+    std::vector<std::string> shownBackups;  // the dates the rows show
+    // Bound by the scene to the save manager; unset ones list nothing.
+    std::function<std::vector<std::string>()> listBackups;
+    std::function<void(const std::string& date)> onRestoreBackup;
+    void RefreshBackups();
+    void ShowBackups(bool show);
 
     // Bound by the scene to the save manager's wipes; unset ones do nothing.
     // Each runs only after the player confirmed it.
@@ -118,6 +139,7 @@ public:
 
 private:
     void Build();
+    void BuildBackups(float width, float height, float pad);
     Button& AddButton(Widget& into, const std::string& name, const std::string& label, std::function<void()> action);
     void ApplyVolumes();
     IPreferenceStore& Store();

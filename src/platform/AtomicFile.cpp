@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -119,6 +121,40 @@ std::optional<fs::path> SetAsideUnreadable(const fs::path& file, const LocalDate
     }
     SyncFolder(FolderOf(file));
     return target;
+}
+
+namespace {
+
+// The pid of a name "<file>.tmp-<pid>-<n>" that WriteFileAtomically makes,
+// or 0 when the name is not one of those.
+long TemporaryPid(const std::string& name) {
+    const auto at = name.rfind(".tmp-");
+    if (at == std::string::npos || at == 0) return 0;
+    const char* p = name.c_str() + at + 5;
+    char* end = nullptr;
+    const long pid = std::strtol(p, &end, 10);
+    if (end == p || *end != '-' || pid <= 0) return 0;
+    const char* counter = end + 1;
+    if (*counter == '\0') return 0;
+    for (const char* c = counter; *c; ++c)
+        if (*c < '0' || *c > '9') return 0;
+    return pid;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(const fs::path& folder) {
+    std::error_code ec;
+    int removed = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const long pid = TemporaryPid(it->path().filename().string());
+        if (pid == 0 || pid == ::getpid()) continue;
+        // A live writer (another copy of the game) keeps its file.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+        std::error_code removeError;
+        if (fs::remove(it->path(), removeError)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace sotka

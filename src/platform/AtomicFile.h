@@ -25,6 +25,11 @@ namespace sotka {
 // place and either version is whole.
 bool WriteFileAtomically(const std::filesystem::path& file, std::string_view text, std::string* error = nullptr);
 
+// Removes the temporary files that WriteFileAtomically left in `folder` when
+// its process was killed in the middle of a write; the files of a process
+// still running are kept. Answers how many were removed.
+int RemoveStaleTemporaries(const std::filesystem::path& folder);
+
 // Moves a file that the game cannot read out of the way, so the next save
 // does not destroy what may still be recovered by hand. The new name is the
 // old one plus ".unreadable-YYYYMMDD-HHMMSS" from `now`, with "-1", "-2", ...

@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -29,7 +31,13 @@ TimePoint FromLocal(const LocalDateTime& local) {
     tm.tm_min = local.minute;
     tm.tm_sec = local.second;
     tm.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+    // The time point counts nanoseconds, which hold the years 1678 to 2261
+    // only: moments beyond are held at the edge instead of wrapping round.
+    using Seconds = std::chrono::duration<std::int64_t>;
+    constexpr std::int64_t kLimit =
+        std::chrono::duration_cast<Seconds>(std::chrono::system_clock::duration::max()).count() - 1;
+    const std::int64_t t = std::clamp<std::int64_t>(std::mktime(&tm), -kLimit, kLimit);
+    return TimePoint{std::chrono::duration_cast<std::chrono::system_clock::duration>(Seconds{t})};
 }
 
 int DaysInMonth(int year, int month) {
@@ -52,8 +60,9 @@ std::optional<LocalDateTime> ParseDateTime(std::string_view text) {
     if (std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &l.year, &l.month, &l.day, &l.hour, &l.minute, &l.second,
                     &tail) != 6)
         return std::nullopt;
-    if (l.month < 1 || l.month > 12 || l.day < 1 || l.day > DaysInMonth(l.year, l.month) || l.hour > 23 ||
-        l.minute > 59 || l.second > 60 || l.hour < 0 || l.minute < 0 || l.second < 0)
+    if (l.year < kMinDateYear || l.year > kMaxDateYear || l.month < 1 || l.month > 12 || l.day < 1 ||
+        l.day > DaysInMonth(l.year, l.month) || l.hour > 23 || l.minute > 59 || l.second > 60 || l.hour < 0 ||
+        l.minute < 0 || l.second < 0)
         return std::nullopt;
     // Normalise through the clock so the weekday is right.
     return ToLocal(FromLocal(l));

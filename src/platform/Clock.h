@@ -54,11 +54,16 @@ private:
 // Local-time conversions through the C library, so TZ is honoured.
 LocalDateTime ToLocal(TimePoint t);
 // The moment of a local date and time; fields out of range are normalised
-// as mktime does.
+// as mktime does, and moments the time point cannot hold are held at its
+// ends.
 TimePoint FromLocal(const LocalDateTime& local);
 int DaysInMonth(int year, int month);
 // "YYYY-MM-DD HH:MM:SS"
 std::string FormatDateTime(const LocalDateTime& local);
+// Nothing for a text that is no date, or names a year outside
+// kMinDateYear..kMaxDateYear, which the time point holds with room to spare.
 std::optional<LocalDateTime> ParseDateTime(std::string_view text);
+inline constexpr int kMinDateYear = 1900;
+inline constexpr int kMaxDateYear = 2200;
 
 }  // namespace sotka

@@ -31,7 +31,6 @@
 #include "platform/Log.h"
 #include "platform/Notifications.h"
 #include "platform/Physics.h"
-#include "platform/Notifications.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
 #include "platform/Routine.h"

@@ -34,12 +34,16 @@
 
 namespace sotka {
 
-void LoadCatalogue(SceneObject& holder, const PlaySceneData& data, const std::filesystem::path& root) {
+bool LoadCatalogue(SceneObject& holder, const PlaySceneData& data, const std::filesystem::path& root) {
     ILog& log = holder.engine().log();
+    bool complete = true;
     auto read = [&](const std::string& file, auto&& use) {
         DataReport rep(log, file);
         const nlohmann::json doc = ReadJsonFile(root / file, rep);
-        if (!doc.is_null()) use(doc, rep);
+        if (doc.is_null())
+            complete = false;
+        else
+            use(doc, rep);
     };
     auto& crops = holder.AddComponent<CropsTable>();
     read(data.cropsFile, [&](auto& doc, auto& rep) { crops.Crops = ReadCrops(doc, rep); });
@@ -51,6 +55,21 @@ void LoadCatalogue(SceneObject& holder, const PlaySceneData& data, const std::fi
     read(data.weatherFile, [&](auto& doc, auto& rep) { weather.WeathersSO = ReadWeathers(doc, rep); });
     auto& tiles = holder.AddComponent<TilesTable>();
     read(data.tilesFile, [&](auto& doc, auto& rep) { ReadTileGroups(doc, tiles, rep); });
+    // A save restored or made without crops, tools or tiles would be written
+    // back with empty lists, wiping the player's seeds and tools.
+    return complete && !crops.Crops.empty() && !tools.ToolsSO.empty() && !tiles.groups.empty();
+}
+
+void BuildRefusedScene(Engine& engine, Scene& scene, const std::filesystem::path& root, const std::string& missing) {
+    const std::string folder = root.string();
+    engine.log().Error("The game's design data is missing or unreadable in " + folder + " (" + missing +
+                       "); the play scene does not start and nothing is saved");
+    SceneObject& object = scene.CreateObject("NoGameData");
+    auto& canvas = object.AddComponent<Canvas>();
+    Text& text = canvas.root.Add<Text>("NoGameDataText");
+    text.text = "Не найдены данные игры в папке " + folder +
+                ".\nИгра не может начаться: переустановите её. Ваши сохранения не тронуты.";
+    text.position = {40, 40};
 }
 
 void AddGameServices(Engine& engine, Scene& scene, const std::filesystem::path& root) {
@@ -158,11 +177,25 @@ void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile
             if (SaveLoadManager::instance) SaveLoadManager::instance->ClearSaveAndReload();
         };
         panel.canWipe = [] { return SaveLoadManager::instance != nullptr; };
+        panel.listBackups = [] {
+            std::vector<std::string> dates;
+            // The online game lives on the farm service, not in the file.
+            const bool online = GameModeManager::instance && GameModeManager::instance->GameMode == GameMode::Online;
+            if (SaveLoadManager::instance && !online)
+                for (const SaveBackup& b : SaveLoadManager::instance->Backups()) dates.push_back(b.date);
+            return dates;
+        };
+        panel.onRestoreBackup = [](const std::string& date) {
+            if (SaveLoadManager::instance) SaveLoadManager::instance->RestoreBackup(date);
+        };
     }
 }
 
 void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, const std::filesystem::path& root) {
-    LoadCatalogue(scene.CreateObject("Catalogue"), data, root);
+    if (!LoadCatalogue(scene.CreateObject("Catalogue"), data, root)) {
+        BuildRefusedScene(engine, scene, root, "the catalogue");
+        return;
+    }
 
     auto& mode = scene.CreateObject("GameMode").AddComponent<GameModeManager>();
     static_cast<GameModeData&>(mode) = data.mode;
@@ -300,13 +333,12 @@ void RegisterGameScenes(Engine& engine, std::filesystem::path root) {
     RegisterMenuScene(engine, root);
     for (const PlaySceneEntry& e : kPlayScenes) {
         engine.RegisterScene(e.index, e.name, [root, e](Engine& eng, Scene& scene) {
-            auto data = LoadPlaySceneData(root / e.dataFile, eng.log());
-            PlaySceneData d = data.value_or(PlaySceneData{});
+            const auto data = LoadPlaySceneData(root / e.dataFile, eng.log());
             if (!data) {
-                d.name = e.name;
-                d.index = e.index;
+                BuildRefusedScene(eng, scene, root, e.dataFile);
+                return;
             }
-            BuildPlayScene(eng, scene, d, root);
+            BuildPlayScene(eng, scene, *data, root);
         });
     }
 }

@@ -25,8 +25,10 @@ inline constexpr PlaySceneEntry kPlayScenes[] = {
     {4, "OnlineFarm", "scenes/online.json"},
 };
 
-// Builds a play scene into `scene`. Catalogue files that cannot be read are
-// reported in the platform log; the scene is still built.
+// Builds a play scene into `scene`. Bad entries of the catalogue files are
+// reported in the platform log and the scene is still built; when a file
+// cannot be read at all, or gives no crops, tools or tiles, the scene is the
+// refusal of BuildRefusedScene instead.
 void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, const std::filesystem::path& dataRoot);
 
 // The game services and the new-day notification, kept for the whole run
@@ -55,7 +57,13 @@ void BuildOnlineFarm(Scene& scene);
 // Registers every scene of the game with the engine's scene loader.
 void RegisterGameScenes(Engine& engine, std::filesystem::path dataRoot);
 
-// Loads the catalogue tables of a scene from the data folder.
-void LoadCatalogue(SceneObject& holder, const PlaySceneData& data, const std::filesystem::path& dataRoot);
+// Loads the catalogue tables of a scene from the data folder; false when a
+// file could not be read or the crops, tools or tiles came out empty.
+bool LoadCatalogue(SceneObject& holder, const PlaySceneData& data, const std::filesystem::path& dataRoot);
+
+// A play scene that cannot start without its design data: an error line
+// naming the folder and what is missing, and a message on screen. It holds
+// no save manager, so the player's saves are neither read nor written.
+void BuildRefusedScene(Engine& engine, Scene& scene, const std::filesystem::path& dataRoot, const std::string& missing);
 
 }  // namespace sotka

@@ -1,6 +1,9 @@
 #include "scenes/SceneData.h"
 
+#include <cmath>
+#include <limits>
 #include <set>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -147,6 +150,29 @@ std::optional<PlaySceneData> LoadPlaySceneData(const std::filesystem::path& file
     top.Text("encyclopedia", d.encyclopediaFile);
     top.Text("tutorial", d.tutorialFile);
     top.ReportUnknown();
+
+    // Values the scene runs on every frame: out of range, they are reported
+    // like any bad entry and the default holds.
+    const PlaySceneData defaults;
+    auto atLeast = [&rep](const char* key, auto& value, auto low, auto fallback, const char* what) {
+        if (value >= low && value <= std::numeric_limits<std::decay_t<decltype(value)>>::max()) return;
+        rep.Problem(key, what);
+        value = fallback;
+    };
+    auto positive = [&rep](const char* key, float& value, float fallback) {
+        if (std::isfinite(value) && value > 0) return;
+        rep.Problem(key, "expected a number above 0");
+        value = fallback;
+    };
+    positive("field.cellWidth", d.cellWidth, defaults.cellWidth);
+    atLeast("field.animtime", d.animtime, 0.0f, defaults.animtime, "expected a number of 0 or more");
+    atLeast("toolsAnimation.animationTime", d.animationTime, 0.0f, defaults.animationTime,
+            "expected a number of 0 or more");
+    atLeast("player.clickDistance", d.clickDistance, 0.0f, defaults.clickDistance, "expected a number of 0 or more");
+    atLeast("player.maxEnergy", d.maxEnergy, 1, defaults.maxEnergy, "expected an integer of 1 or more");
+    atLeast("inventory.startCoins", d.startCoins, 0, defaults.startCoins, "expected an integer of 0 or more");
+    atLeast("shops.seedChangeCost", d.seedChangeCost, 0, defaults.seedChangeCost, "expected an integer of 0 or more");
+    atLeast("shops.toolChangeCost", d.toolChangeCost, 0, defaults.toolChangeCost, "expected an integer of 0 or more");
     return d;
 }
 

@@ -188,8 +188,8 @@ Routine SmartTile::RadishMirror(std::array<SmartTile*, 6> neighbours, ToolArgs a
         if (!target) continue;
         if (cost.mayMirror && !cost.mayMirror()) continue;
         if (!target->Test(args.action)) continue;
+        if (cost.pay) cost.pay();
         co_await target->Reaction(args);
-        if (cost.afterMirror) cost.afterMirror();
     }
 }
 

@@ -75,10 +75,13 @@ public:
         bool greenScythe = false;
     };
     // Seeding through a radish costs the player a seed: `mayMirror` is asked
-    // before each mirrored pair and `afterMirror` runs after it.
+    // before each mirrored pair and `pay` runs as soon as the pair is
+    // accepted, before its reaction. Paying first matters in a row of
+    // radishes: the inner mirrors of the row test the count while the outer
+    // ones are still running, and must see the seeds already taken.
     struct MirrorCost {
         std::function<bool()> mayMirror;
-        std::function<void()> afterMirror;
+        std::function<void()> pay;
     };
 
     // Another cell's reaction of the same kind with the same arguments.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -337,6 +338,77 @@ TEST(ScenarioTest, TrainingRecordsAndGameServicesRunFromAScript) {
     EXPECT_EQ(after["notifications"][0]["time"], "2026-01-06 12:00:00");
     EXPECT_EQ(after["trainingStep"], 1);  // the skip leaves the current step
     EXPECT_TRUE(nlohmann::ordered_json::parse(lines[4])["records"].empty());
+}
+
+// Characters far outside the field's alphabet (a damaged field string) come
+// back from a save and reload as the same cells, and the dump prints them.
+TEST(ScenarioTest, ADamagedFieldStringSurvivesASaveAndReloadAndDumps) {
+    const auto dir = std::filesystem::temp_directory_path() / ("sotka-damaged-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "saves");
+    // U+1F600 and U+FFFF, then two ordinary cells.
+    std::ofstream(dir / "saves" / "save-2.txt") << R"({"tilesData":"\ud83d\ude00\uffffABAF"})";
+    std::ostringstream out, err;
+    {
+        ScenarioRunner runner(GameDataRoot(), out, dir);
+        std::istringstream in("start FakeTime\ndump\nsave\nreload\ndump\n");
+        ASSERT_EQ(runner.Run(in, err), 0) << err.str();
+    }
+    const auto lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 2u);
+    const auto before = nlohmann::ordered_json::parse(lines[0]);
+    const auto after = nlohmann::ordered_json::parse(lines[1]);
+    EXPECT_EQ(before["cells"], after["cells"]);
+    EXPECT_EQ(before["field"], after["field"]);
+    EXPECT_EQ(before["cells"].size(), 3u);
+    std::filesystem::remove_all(dir);
+}
+
+// A short relative data folder prints as $DATA where it is named, and
+// nowhere else.
+TEST(ScenarioTest, AShortRelativeDataFolderLeavesOtherLogTextAlone) {
+    const auto cwd = std::filesystem::current_path();
+    const auto scratch = std::filesystem::temp_directory_path() / ("sotka-rel-" + std::to_string(getpid()));
+    std::filesystem::create_directories(scratch);
+    std::filesystem::current_path(scratch);
+    std::ostringstream out, err;
+    int code = 0;
+    {
+        ScenarioRunner runner(GameDataRoot(), out, std::filesystem::path("d"));
+        std::istringstream in("start FakeTime\ndump\n");
+        code = runner.Run(in, err);
+    }
+    std::filesystem::current_path(cwd);
+    std::filesystem::remove_all(scratch);
+    ASSERT_EQ(code, 0) << err.str();
+    const auto j = nlohmann::ordered_json::parse(Lines(out.str()).at(0));
+    std::vector<std::string> log = j["log"].get<std::vector<std::string>>();
+    EXPECT_NE(std::find(log.begin(), log.end(), "File $DATA/saves/save-2.txt Does Not Exists"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "Generating finished. Saving started"), log.end());
+}
+
+// Moving the clock past the years a date can name is a bad line, not a
+// wrapped clock.
+TEST(ScenarioTest, TheClockCannotBeMovedPastTheYearsADateCanName) {
+    for (const char* line : {"advance 7e17", "clock 2300-01-01 00:00:00", "advance 9e9"}) {
+        const Result r = Play(std::string(line) + "\n");
+        EXPECT_EQ(r.code, 1) << line;
+        EXPECT_EQ(r.err.rfind("line 1: ", 0), 0u) << r.err;
+    }
+    EXPECT_EQ(Play("advance 86400\ndump\n").code, 0);
+}
+
+TEST(ScenarioTest, BackupsListAndRestoreByDate) {
+    const Result r = Play(
+        "clock 2026-12-18 10:00:00\nstart FakeTime\ncoins 52\nsave\n"
+        "clock 2026-12-19 10:00:00\ncoins 7\nsave\nbackups\nrestore 2026-12-18\ndump\nrestore 2026-01-01\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "line 11: no backup of 2026-01-01\n");
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "2026-12-19 2026-12-18");
+    // A day's version is its first save: here the new game of the 18th.
+    EXPECT_EQ(nlohmann::ordered_json::parse(lines[1])["coins"], 40);
 }
 
 TEST(ScenarioTest, TheExecutableRunsAScriptFile) {

@@ -113,6 +113,33 @@ TEST_F(RealTImeManagerTest, DaysAndRefillsFollowLocalMidnightNotUtc) {
     EXPECT_TRUE(RealTImeManager::IsRefillingEnergy(old));
 }
 
+// Summer time in Berlin starts on 29 March 2026 (a day of 23 hours) and ends
+// on 25 October 2026 (25 hours): each still holds one midnight and one noon.
+TEST_F(RealTImeManagerTest, ADaylightSavingChangeNeitherLosesNorDoublesAMidnight) {
+    const ScopedTimeZone berlin{"Europe/Berlin"};
+    const struct {
+        const char* old;
+        const char* now;
+        double point;
+        int crossings;
+    } cases[] = {
+        {"2026-03-28 23:30:00", "2026-03-29 23:45:00", kMidnight, 1},
+        {"2026-10-24 23:30:00", "2026-10-25 23:15:00", kMidnight, 1},
+        {"2026-03-28 23:30:00", "2026-03-30 00:15:00", kMidnight, 2},
+        {"2026-03-28 11:30:00", "2026-03-29 11:45:00", kNoon, 1},
+        {"2026-10-24 12:30:00", "2026-10-25 12:15:00", kNoon, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.old) + " -> " + c.now);
+        deviceClock.Set(At(c.now));
+        RealTImeManager::ChangeDayPoint(c.point, false);
+        if (c.point == kMidnight) {
+            EXPECT_EQ(RealTImeManager::DaysGone(At(c.old)), c.crossings);
+        }
+        EXPECT_EQ(RealTImeManager::IsRefillingEnergy(At(c.old)), c.crossings >= 1);
+    }
+}
+
 TEST_F(RealTImeManagerTest, DaysGoneCountsMidnightsPassed) {
     const struct {
         const char* old;

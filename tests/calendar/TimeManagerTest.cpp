@@ -21,6 +21,8 @@
 #include "calendar/TimePanel.h"
 #include "modes/GameModeManager.h"
 #include "persistence/SaveLoadManager.h"
+#include "persistence/SettingsManager.h"
+#include "persistence/SettingsProfile.h"
 #include "ui/UIScript.h"
 
 namespace sotka {
@@ -258,7 +260,9 @@ TEST_F(TimeManagerTest, TheLastDaysEventNeverRunsAndTheMonthEndsOnStepping) {
         EXPECT_EQ(s.allCrops, 7);
         EXPECT_EQ(s.cropsCollected, 2);
         EXPECT_TRUE(inv.cropsCollectedQueue.empty());
-        EXPECT_EQ(inv.cropsCollected, 2);  // the training counter is not the month's
+        // Outside training the counter goes with the month's queue, which is
+        // all a restore can count.
+        EXPECT_EQ(inv.cropsCollected, 0);
         EXPECT_EQ(tm().lastSummary.cropsQueue, s.cropsQueue);
     }
 }
@@ -476,6 +480,45 @@ TEST_F(TimeManagerTest, ThreeMidnightsWithoutPlayReplayThreeDaysWithThePlayerLoc
     // The next looks find nothing more to do.
     w.loop.RunFor(10);
     EXPECT_EQ(tm().day, 12);
+}
+
+// A save dated long ago (or a damaged date) must not replay thousands of
+// days: the catch-up plays the last month's worth, a frame apart, and lands
+// on today.
+TEST_F(TimeManagerTest, ALongAbsencePlaysOnlyTheLastDaysAFrameApartAndLandsOnToday) {
+    MonthAt("2000-01-10 20:00:00");
+    const std::vector<std::string> data = tm().GetDaysData();
+    clock().Set(At("2026-03-10 13:00:00"));
+    tm().SetDaysWithData(data, At("2000-01-10 20:00:00"));
+    std::set<std::uint64_t> framesOfDays;
+    int lastDone = -1;
+    ASSERT_TRUE(RunUntilFor(
+        [&] {
+            if (tm().catchUpTotal > 0 && tm().catchUpDone != lastDone) {
+                lastDone = tm().catchUpDone;
+                framesOfDays.insert(w.engine.FrameCount());
+            }
+            return tm().catchUpTotal == 0 && lastDone >= 0;
+        },
+        60));
+    EXPECT_EQ(lastDone, TimeManager::kMaxCatchUpDays - 1);
+    EXPECT_EQ(framesOfDays.size(), static_cast<std::size_t>(TimeManager::kMaxCatchUpDays));
+    EXPECT_EQ(tm().MaxDays, 31);
+    EXPECT_EQ(tm().day, 9);  // 10 March
+    EXPECT_TRUE(PlayerController::canInteract);
+}
+
+// A refill withheld by the skip clears it; a kill before the next frame
+// must not find the skip still stored, or it would withhold another refill.
+TEST_F(TimeManagerTest, AWithheldRefillClearsTheStoredSkipInTheSameFrame) {
+    MonthAt("2023-06-10 11:00:00");
+    IPreferenceStore& prefs = w.engine.prefs();
+    prefs.SetInt(std::string(SettingsProfile::kSkipOneKey), 1);
+    if (SettingsManager::instance) SettingsManager::instance->ReloadSettings();
+    ASSERT_TRUE(RealTImeManager::skipOne);
+    clock().Set(At("2023-06-10 12:30:00"));
+    ASSERT_TRUE(RunUntilFor([] { return !RealTImeManager::skipOne; }));
+    EXPECT_EQ(prefs.GetInt(std::string(SettingsProfile::kSkipOneKey), -1), 0);
 }
 
 TEST_F(TimeManagerTest, AMidnightPassingDuringACatchUpIsLeftToTheNextLook) {

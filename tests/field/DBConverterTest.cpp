@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "TestWorld.h"
 
 namespace sotka {
@@ -27,6 +29,48 @@ TEST(DBConverterCodeTest, CodesAndTheirInverse) {
     EXPECT_EQ(DBConverter::ToUTF(-10), "A7");
     for (int v = -10; v <= 2703; ++v) ASSERT_EQ(DBConverter::UTFToInt(DBConverter::ToUTF(v)), v) << v;
     EXPECT_EQ(DBConverter::UTFToInt("ABtail"), 1);  // only the first two count
+}
+
+// Valid UTF-8 is what a JSON save can hold: the strict serializer throws on
+// anything else.
+bool IsValidUtf8(const std::string& s) {
+    try {
+        (void)nlohmann::json(s).dump();
+        return true;
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
+// A damaged field string may hold any character. Whatever value a pair
+// decodes to must be written as valid UTF-8 that decodes to the same value,
+// so one save and reload changes nothing.
+TEST(DBConverterTest, EveryDecodableValueIsWrittenAsValidUtf8ThatReadsBack) {
+    const std::int32_t points[] = {0,     1,     33,     64,     65,     116,     127,     128,     0xFF,
+                                   0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFF, 0x10000, 0x1F600, 0xFFFFF, 0x10FFFF};
+    for (std::int32_t first : points)
+        for (std::int32_t second : points) {
+            const std::int32_t v = DBConverter::CodeToInt(first, second);
+            const std::string code = DBConverter::ToUTF(v);
+            ASSERT_TRUE(IsValidUtf8(code)) << first << " " << second;
+            ASSERT_EQ(DBConverter::UTFToInt(code), v) << first << " " << second;
+        }
+    // Bytes that form no character: a lone continuation byte, a surrogate, a
+    // sequence above U+10FFFF. Each stands for itself and survives a round.
+    for (const std::string& damaged :
+         {std::string("\x80"
+                      "A"),
+          std::string("\xED\xA0\x80"), std::string("\xF4\x90\x80\x80"), std::string("\xF8\x88")}) {
+        const std::vector<std::int32_t> cps = DBConverter::CodePoints(damaged);
+        ASSERT_GE(cps.size(), 2u);
+        const std::int32_t v = DBConverter::CodeToInt(cps[0], cps[1]);
+        const std::string code = DBConverter::ToUTF(v);
+        EXPECT_TRUE(IsValidUtf8(code));
+        EXPECT_EQ(DBConverter::UTFToInt(code), v);
+    }
+    // Values no characters can hold at all fall back to a missing cell.
+    EXPECT_EQ(DBConverter::ToUTF(std::numeric_limits<std::int32_t>::max()), "A7");
+    EXPECT_EQ(DBConverter::ToUTF(std::numeric_limits<std::int32_t>::min()), "A7");
 }
 
 class FieldCodecTest : public ::testing::Test {

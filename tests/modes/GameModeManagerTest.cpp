@@ -47,6 +47,30 @@ TEST(GameModeManagerTest, SwitchesComeFromTheSceneFileAndBadEntriesAreReported) 
     std::filesystem::remove_all(dir);
 }
 
+// Values a scene runs on every frame (a cell width of 0 divides by zero) are
+// checked like the catalogue: reported with file and key, the default kept.
+TEST(GameModeManagerTest, SceneValuesOutOfRangeAreReportedAndKeepTheirDefaults) {
+    const auto dir = std::filesystem::temp_directory_path() / ("sotka-scene-range-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "scene.json";
+    std::ofstream(file) << R"({"field": {"cellWidth": 0, "animtime": -1}, "player": {"maxEnergy": 0},
+        "toolsAnimation": {"animationTime": -0.5}, "inventory": {"startCoins": -5}, "shops": {"seedChangeCost": -1}})";
+    CapturingLog log;
+    const auto data = LoadPlaySceneData(file, log);
+    ASSERT_TRUE(data);
+    const PlaySceneData defaults;
+    EXPECT_EQ(data->cellWidth, defaults.cellWidth);
+    EXPECT_EQ(data->animtime, defaults.animtime);
+    EXPECT_EQ(data->maxEnergy, defaults.maxEnergy);
+    EXPECT_EQ(data->animationTime, defaults.animationTime);
+    EXPECT_EQ(data->startCoins, defaults.startCoins);
+    EXPECT_EQ(data->seedChangeCost, defaults.seedChangeCost);
+    const std::string f = file.string();
+    EXPECT_TRUE(log.Contains(f + ": field.cellWidth: expected a number above 0"));
+    EXPECT_TRUE(log.Contains(f + ": player.maxEnergy: expected an integer of 1 or more"));
+    std::filesystem::remove_all(dir);
+}
+
 TEST(GameModeManagerTest, ASecondManagerInTheSceneRemovesItself) {
     Engine engine;
     auto& first = engine.activeScene()->CreateObject("a").AddComponent<GameModeManager>();

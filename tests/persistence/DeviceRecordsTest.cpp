@@ -237,7 +237,9 @@ TEST_F(DeviceRecordsTest, UnreadableFarmFileCountsAsNone) {
         Put(Saves() / "online.txt", text);
         log.Clear();
         EXPECT_FALSE(Records().LoadFarmStruct()) << text;
-        EXPECT_EQ(log.Count(LogLevel::Warning), 1u) << text;
+        ASSERT_EQ(log.lines.size(), 1u) << text;
+        EXPECT_EQ(log.lines[0].level, LogLevel::Warning);
+        EXPECT_EQ(log.lines[0].text, "File " + (Saves() / "online.txt").string() + " Does Not Exists") << text;
     }
 }
 
@@ -288,6 +290,15 @@ TEST_F(DeviceRecordsTest, MissingOrOddElementsReadAsEmptyAndFalse) {
     prefs.SetString("flags1_1", "1");
     prefs.SetInt("flags2_1", 1);
     EXPECT_EQ(Records().LoadBoolArray("flags", 9), (std::vector<bool>{false, false, true}));
+
+    // In a store holding little else, a count above the keys stored is still
+    // the array's length.
+    prefs.DeleteAll();
+    prefs.SetInt("flagsAmount_1", 4);
+    prefs.SetInt("flags1_1", 1);
+    EXPECT_EQ(Records().LoadBoolArray("flags", 2), (std::vector<bool>{false, true, false, false}));
+    prefs.SetInt("namesAmount_1", 3);
+    EXPECT_EQ(Records().LoadStringArray("names"), std::vector<std::string>(3));
 }
 
 TEST_F(DeviceRecordsTest, DamagedCountDoesNotMakeAHugeArray) {

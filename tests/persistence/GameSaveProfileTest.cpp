@@ -2,6 +2,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -265,6 +266,61 @@ TEST(GameSaveProfileTest, DateTextThatIsNoDateGivesNothing) {
     for (const char* text : {"", "yesterday", "2018-01-01", "2018-13-01 00:00:00", "2018-02-29 00:00:00",
                              "2018-01-01 24:00:00", "2018-01-01 00:00:00 extra"})
         EXPECT_FALSE(GameSaveProfile::ParseDate(text)) << text;
+}
+
+// Values of the right type but out of range: mended with a warning naming
+// the key, or, when no restore could make sense of them, the record refused.
+TEST(GameSaveProfileTest, RangeChecksClampOrRefuseNamingTheKey) {
+    const struct {
+        const char* name;
+        std::function<void(GameSaveProfile&)> damage;
+        bool restorable;
+        const char* key;
+        std::function<bool(const GameSaveProfile&)> mended;
+    } cases[] = {
+        {"negative money", [](auto& r) { r.money = -100; }, true, "money", [](const auto& r) { return r.money == 0; }},
+        {"negative energy", [](auto& r) { r.energy = -5; }, true, "energy",
+         [](const auto& r) { return r.energy == 0; }},
+        {"too much energy", [](auto& r) { r.energy = 1'000'000; }, true, "energy",
+         [](const auto& r) { return r.energy == 10; }},
+        {"negative harvest", [](auto& r) { r.allCrops = -1; }, true, "allCrops",
+         [](const auto& r) { return r.allCrops == 0; }},
+        {"negative seeds",
+         [](auto& r) {
+             r.seedsData = std::vector<std::string>{"Tomato_-3", "Corn_2"};
+         },
+         true, "seedsData",
+         [](const auto& r) {
+             return *r.seedsData == std::vector<std::string>{"Tomato_0", "Corn_2"};
+         }},
+        {"negative tool days", [](auto& r) { r.toolsData = std::vector<std::string>{"Carpetseeder_-1"}; }, true,
+         "toolsData", [](const auto& r) { return *r.toolsData == std::vector<std::string>{"Carpetseeder_0"}; }},
+        {"a field longer than the field holds", [](auto& r) { r.tilesData = std::string(2 * 20'000, 'A'); }, false,
+         "tilesData", nullptr},
+        {"a date past the clock's years", [](auto& r) { r.Date = "2300-01-01 00:00:00"; }, false, "Date", nullptr},
+        {"a date before them", [](auto& r) { r.Date = "1600-01-01 00:00:00"; }, false, "Date", nullptr},
+        {"a date that is none", [](auto& r) { r.Date = "yesterday"; }, false, "Date", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameSaveProfile r;
+        r.money = 5;
+        r.energy = 7;
+        r.Date = "2026-03-10 09:00:00";
+        r.tilesData = "ABAB";
+        r.seedsData = std::vector<std::string>{"Tomato_3"};
+        CapturingLog log;
+        EXPECT_TRUE(r.CheckRanges(10, 10001, log));
+        EXPECT_TRUE(log.lines.empty());
+        c.damage(r);
+        EXPECT_EQ(r.CheckRanges(10, 10001, log), c.restorable);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].level, c.restorable ? LogLevel::Warning : LogLevel::Error);
+        EXPECT_NE(log.lines[0].text.find(std::string("'s ") + c.key + " "), std::string::npos) << log.lines[0].text;
+        if (c.mended) {
+            EXPECT_TRUE(c.mended(r));
+        }
+    }
 }
 
 TEST(GameSaveProfileTest, TrainingDateIsJanuary2018ByDayIndex) {

@@ -140,6 +140,42 @@ TEST_F(ReactionsTest, MirroredSeedingCostsASeedPerPairWhileSeedsLast) {
     EXPECT_EQ(w.inventory().SeedCount(CropsType::Tomato), 0);
 }
 
+// A row to the left of the sown cell: radish, soil, radish, soil, ... Each
+// mirror runs inside the one before it, so the inner ones test the bag while
+// the outer ones are still sowing; each must find its seed already paid.
+TEST_F(ReactionsTest, MirroredSeedingAlongARadishRowNeverOwesSeeds) {
+    const struct { int seeds, sown, left; } cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}, {5, 3, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seeds);
+        C(0, 0).type = TileType::Soil;
+        for (int x = -1; x >= -6; --x) C(x, 0).type = x % 2 ? TileType::Radish_1 : TileType::Soil;
+        w.inventory().seedsInventory[CropsType::Tomato] = c.seeds;
+        w.Run(C(0, 0).OnSeeded(CropsType::Tomato, 0.1f));
+        int sown = 0;
+        for (int x = -2; x >= -6; x -= 2) sown += C(x, 0).type == TileType::TomatoSeed;
+        EXPECT_EQ(sown, c.sown);
+        EXPECT_EQ(w.inventory().SeedCount(CropsType::Tomato), c.left);
+    }
+}
+
+// The wind sows the seeds it takes from the bag; a sowing next to a ripe
+// radish mirrors and pays a further seed from the bag, which the wind must
+// not take again.
+TEST_F(ReactionsTest, WindNextToARipeRadishNeverLeavesASeedCountBelowZero) {
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        w.engine.random().Seed(seed);
+        C(0, 0).type = TileType::Soil;
+        C(-1, 0).type = TileType::Radish_1;
+        C(-2, 0).type = TileType::Soil;
+        w.inventory().seedsInventory[CropsType::Tomato] = 2;
+        w.Run(w.inventory().WindyDay(w.field));
+        EXPECT_EQ(w.inventory().SeedCount(CropsType::Tomato), 0);
+        EXPECT_EQ(C(0, 0).type, TileType::TomatoSeed);
+        EXPECT_EQ(C(-2, 0).type, TileType::TomatoSeed);
+    }
+}
+
 TEST_F(ReactionsTest, HarvestMultipliersForFernsAndTheLoveDay) {
     const int amount = R(TileType::Tomato_3).collectAmount;
     C(0, 0).type = TileType::Tomato_3;

@@ -93,6 +93,9 @@ TEST_P(HudLayoutTest, EveryPanelFitsTheWindowAndLeavesTheBarsFree) {
     ASSERT_TRUE(view->settingsButton->Click());
     w.engine.Step(0.016);
     Check("the settings", &SettingsManager::instance->SettingsPanel->root());
+    SettingsManager::instance->SettingsPanel->ShowBackups(true);
+    w.engine.Step(0.016);
+    Check("the backups", SettingsManager::instance->SettingsPanel->BackupsPanel);
 }
 
 TEST_P(HudLayoutTest, TheFieldKeepsRoomBetweenTheBars) {

@@ -92,7 +92,8 @@ namespace {
 // never touches the player's games.
 std::filesystem::path MakeDataDir(const std::optional<std::filesystem::path>& given, bool& temporary) {
     temporary = !given;
-    if (given) return *given;
+    // Absolute, so that log lines name it whole and it prints as $DATA.
+    if (given) return std::filesystem::absolute(*given).lexically_normal();
     std::string tmpl = (std::filesystem::temp_directory_path() / "sotka-scenario-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary data folder");
     return tmpl;
@@ -250,7 +251,15 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
         StartScene(index);
     });
     Register("advance", 1, [this](const Args& a) {
-        clock_->Advance(std::chrono::duration<double>(ParseSeconds(a[1])));
+        // The clock must stay within the years a date can name.
+        const double seconds = ParseSeconds(a[1]);
+        const double now = std::chrono::duration<double>(clock_->Now().time_since_epoch()).count();
+        const double last = std::chrono::duration<double>(
+                                FromLocal(LocalDateTime{kMaxDateYear, 12, 31, 23, 59, 59, 0}).time_since_epoch())
+                                .count();
+        if (seconds > last - now)
+            throw ScenarioError("advance goes past the year " + std::to_string(kMaxDateYear) + ": " + a[1]);
+        clock_->Advance(std::chrono::duration<double>(seconds));
         // The calendar looks at the clock every three seconds.
         curLoop_->RunFor(3.0);
         RunUntilSettled();
@@ -299,6 +308,19 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
     });
     Register("save", 0, [](const Args&) {
         if (!Need(SaveLoadManager::instance, "save manager").SaveGame()) throw ScenarioError("the game was not saved");
+    });
+    Register("backups", 0, [this](const Args&) {
+        std::string dates;
+        for (const SaveBackup& b : Need(SaveLoadManager::instance, "save manager").Backups())
+            dates += (dates.empty() ? "" : " ") + b.date;
+        out_ << dates << "\n";
+    });
+    Register("restore", 1, [this](const Args& a) {
+        if (!Need(SaveLoadManager::instance, "save manager").RestoreBackup(a[1]))
+            throw ScenarioError("no backup of " + a[1]);
+        // The scene starts again from the restored save.
+        cur_->Step(0);
+        RunUntilSettled();
     });
     Register("reload", 0, [this](const Args&) { StartScene(cur_->ActiveSceneIndex()); });
     Register("prefs", 0, [this](const Args&) {
@@ -530,13 +552,23 @@ void ScenarioRunner::Dump() {
     const std::string dataPrefix = dataDir_.string();
     for (std::size_t i = logSeen_; i < log.lines.size(); ++i) {
         std::string text = log.lines[i].text;
-        for (std::size_t at; (at = text.find(dataPrefix)) != std::string::npos;)
+        // Only the whole folder name, followed by a path or nothing.
+        for (std::size_t at = 0; (at = text.find(dataPrefix, at)) != std::string::npos;) {
+            const std::size_t after = at + dataPrefix.size();
+            if (after < text.size() && text[after] != '/' && text[after] != ' ') {
+                at = after;
+                continue;
+            }
             text.replace(at, dataPrefix.size(), "$DATA");
+            at += 5;
+        }
         lines.push_back(std::move(text));
     }
     logSeen_ = log.lines.size();
     j["log"] = std::move(lines);
-    out_ << j.dump() << "\n";
+    // A log line or a field string may carry bytes of a damaged save; they
+    // print replaced rather than end the run.
+    out_ << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
 }
 
 void ScenarioRunner::Register(const std::string& name, std::size_t argc, std::function<void(const Args&)> handler) {
@@ -560,19 +592,33 @@ void ScenarioRunner::Execute(const Args& words) {
     it->second.handler(words);
 }
 
+bool ScenarioRunner::RunLine(const std::string& text, std::string& error) {
+    std::string line = text;
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    Args args;
+    for (std::string w; words >> w;) args.push_back(w);
+    if (args.empty()) return true;
+    try {
+        Execute(args);
+        return true;
+    } catch (const ScenarioError& e) {
+        error = e.what();
+    } catch (const std::exception& e) {
+        // A fault of the game itself, not of the script: still a report
+        // with the line, never an abort.
+        error = std::string("the game failed: ") + e.what();
+    }
+    out_.flush();
+    return false;
+}
+
 int ScenarioRunner::Run(std::istream& script, std::ostream& err) {
     std::string line;
     for (int number = 1; std::getline(script, line); ++number) {
-        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        Args args;
-        for (std::string w; words >> w;) args.push_back(w);
-        if (args.empty()) continue;
-        try {
-            Execute(args);
-        } catch (const ScenarioError& e) {
-            out_.flush();
-            err << "line " << number << ": " << e.what() << "\n";
+        std::string error;
+        if (!RunLine(line, error)) {
+            err << "line " << number << ": " << error << "\n";
             return 1;
         }
     }

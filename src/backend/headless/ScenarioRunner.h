@@ -35,8 +35,14 @@ public:
     // first bad line, which is reported on `err` with its number).
     int Run(std::istream& script, std::ostream& err);
 
+    // One line of the language, as Run plays it; false with the reason in
+    // `error` when the line is bad. Tools that drive a game (the soak, the
+    // balance bot) speak to it through this.
+    bool RunLine(const std::string& line, std::string& error);
+
     // The engine of the current player (`as NAME`), or the runner's own.
     Engine& engine() { return *cur_; }
+    const std::filesystem::path& dataDir() const { return dataDir_; }
 
 private:
     using Args = std::vector<std::string>;

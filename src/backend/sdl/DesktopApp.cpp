@@ -12,8 +12,6 @@
 #include "backend/curl/CurlHttpClient.h"
 #include "backend/notify/LibnotifySink.h"
 #include "backend/physics/Box2DPhysics.h"
-#include "backend/curl/CurlHttpClient.h"
-#include "backend/notify/LibnotifySink.h"
 #include "backend/sdl/FieldRenderer.h"
 #include "backend/sdl/SdlApplication.h"
 #include "backend/sdl/SdlAudio.h"
