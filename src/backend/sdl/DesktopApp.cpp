@@ -41,8 +41,6 @@ Services DesktopServices() {
     s.physics = MakeBox2DPhysicsWorld();
     s.browser = std::make_unique<SpawnBrowserOpener>(*s.log);
     s.application = std::make_unique<SdlApplication>();
-    s.http = std::make_unique<CurlHttpClient>(*s.log);
-    s.notifications = std::make_unique<LibnotifySink>();
     // Without a sound device the game plays on silently.
     if (auto device = MakeSdlAudioDevice(*s.log)) s.audio = std::move(device);
     return s;
