@@ -159,6 +159,9 @@ void Engine::StepTo(double time) {
     const double now = std::max(time, Time());
     deltaTime_ = static_cast<float>(now - Time());
     scheduler_.BeginFrame(now);
+    // Answers that arrived since the last frame are handed out before the
+    // updates, so every component sees them in the same frame.
+    services_.http->Poll();
 
     IPhysicsWorld* world = services_.physics.get();
     const bool physics =

@@ -26,8 +26,10 @@
 #include "platform/BrowserOpener.h"
 #include "platform/Camera.h"
 #include "platform/Clock.h"
+#include "platform/Http.h"
 #include "platform/Input.h"
 #include "platform/Log.h"
+#include "platform/Notifications.h"
 #include "platform/Physics.h"
 #include "platform/Preferences.h"
 #include "platform/Random.h"
@@ -181,6 +183,9 @@ struct Services {
     std::unique_ptr<IPhysicsWorld> physics = std::make_unique<HeadlessPhysicsWorld>();
     std::unique_ptr<IBrowserOpener> browser = std::make_unique<RecordingBrowserOpener>();
     std::unique_ptr<IApplication> application = std::make_unique<RecordingApplication>();
+    // Polled at the start of every frame, before any update.
+    std::unique_ptr<IHttpClient> http = std::make_unique<FakeHttpClient>();
+    std::unique_ptr<INotificationSink> notifications = std::make_unique<RecordingNotificationSink>();
 };
 
 using SceneBuilder = std::function<void(Engine&, Scene&)>;
@@ -201,6 +206,8 @@ public:
     IPhysicsWorld& physics() { return *services_.physics; }
     IBrowserOpener& browser() { return *services_.browser; }
     IApplication& application() { return *services_.application; }
+    IHttpClient& http() { return *services_.http; }
+    INotificationSink& notifications() { return *services_.notifications; }
     Services& services() { return services_; }
     Scheduler& scheduler() { return scheduler_; }
     // The main camera, through which screen positions become world positions.

@@ -9,6 +9,8 @@
 #include <iostream>
 #include <stb_image_write.h>
 
+#include "backend/curl/CurlHttpClient.h"
+#include "backend/notify/LibnotifySink.h"
 #include "backend/physics/Box2DPhysics.h"
 #include "backend/sdl/FieldRenderer.h"
 #include "backend/sdl/SdlApplication.h"
@@ -37,6 +39,8 @@ Services DesktopServices() {
     s.physics = MakeBox2DPhysicsWorld();
     s.browser = std::make_unique<SpawnBrowserOpener>(*s.log);
     s.application = std::make_unique<SdlApplication>();
+    s.http = std::make_unique<CurlHttpClient>(*s.log);
+    s.notifications = std::make_unique<LibnotifySink>();
     // Without a sound device the game plays on silently.
     if (auto device = MakeSdlAudioDevice(*s.log)) s.audio = std::move(device);
     return s;
