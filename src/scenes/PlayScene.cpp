@@ -11,7 +11,10 @@
 #include "field/PointerMarker.h"
 #include "field/SmartTilemap.h"
 #include "field/ToolsAnimTilemap.h"
+#include "modes/EndTrainingPanel.h"
 #include "modes/GameModeManager.h"
+#include "modes/TrainingData.h"
+#include "modes/TrainingManager.h"
 #include "persistence/SaveLoadManager.h"
 #include "persistence/SettingsManager.h"
 #include "persistence/SettingsPanel.h"
@@ -19,6 +22,8 @@
 #include "player/ClickableObject.h"
 #include "player/PlayerController.h"
 #include "scenes/MenuScene.h"
+#include "services/GPSManager.h"
+#include "services/ServicesSettings.h"
 #include "ui/AudioManager.h"
 #include "ui/DebugManager.h"
 #include "ui/Encyclopedia.h"
@@ -65,6 +70,15 @@ void BuildRefusedScene(Engine& engine, Scene& scene, const std::filesystem::path
     text.position = {40, 40};
 }
 
+void AddGameServices(Engine& engine, Scene& scene, const std::filesystem::path& root) {
+    if (GPSManager::instance) return;
+    SceneObject& object = scene.CreateObject("GPSManager");
+    // The leaderboard screen stands over every other canvas.
+    auto& canvas = object.AddComponent<Canvas>();
+    canvas.sortingOrder = 30;
+    object.AddComponent<GPSManager>(LoadServicesSettings(root / "services.json", engine.log()), nullptr, &canvas.root);
+}
+
 void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile, const std::filesystem::path& root) {
     // The services that live for the whole run: only the first scene's stay.
     SceneObject& audioObject = scene.CreateObject("AudioManager");
@@ -73,6 +87,7 @@ void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile
         if (auto audioData = LoadAudioData(root / audioFile, engine.log())) audio.Configure(engine.audio(), *audioData);
     }
     scene.CreateObject("DebugManager").AddComponent<DebugManager>();
+    AddGameServices(engine, scene, root);
 
     // Settings live for the whole run, with their panel on a canvas of their own.
     SceneObject& settingsObject = scene.CreateObject("Settings");
@@ -204,6 +219,27 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
         if (ToolShopPanel::instance) ToolShopPanel::instance->ChangeTools();
     };
     managers.AddComponent<SaveLoadManager>();
+
+    // The training: its tutorial over the HUD, and the results at the end of
+    // its month in place of the month summary. Made after the start-up and
+    // the HUD, so that its first frame sees the restored game and its
+    // highlights come after the HUD's own update.
+    if (data.mode.GameMode == GameMode::Training) {
+        SceneObject& training = scene.CreateObject("Training");
+        auto& trainingCanvas = training.AddComponent<Canvas>();
+        trainingCanvas.sortingOrder = 15;
+        TrainingData tutorial;
+        if (!data.tutorialFile.empty()) tutorial = LoadTrainingData(root / data.tutorialFile, engine.log());
+        training.AddComponent<EndTrainingPanel>(&trainingCanvas.root, tutorial.results);
+        training.AddComponent<TrainingManager>(&trainingCanvas.root, std::move(tutorial));
+    }
+    time.onMonthEnd = [](const MonthSummary& summary) {
+        if (!summary.isTraining) return;
+        if (EndTrainingPanel::instance)
+            EndTrainingPanel::instance->ShowEndPanel(summary.cropsCollected, summary.sessionSeconds,
+                                                     summary.cropsQueue);
+        GPSManager::ReportScore(summary.allCrops, "tutorialLeaderboard");
+    };
 
     // The field's clickable area: left and right clicks go to the player.
     auto& clicks = fieldObject.AddComponent<ClickableObject>();

@@ -35,6 +35,10 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
 void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile,
                       const std::filesystem::path& dataRoot);
 
+// The game services and the new-day notification, kept for the whole run
+// by the first scene that adds them (a later scene's copy removes itself).
+void AddGameServices(Engine& engine, Scene& scene, const std::filesystem::path& dataRoot);
+
 // Registers every scene of the game with the engine's scene loader.
 void RegisterGameScenes(Engine& engine, std::filesystem::path dataRoot);
 

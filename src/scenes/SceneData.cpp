@@ -147,6 +147,7 @@ std::optional<PlaySceneData> LoadPlaySceneData(const std::filesystem::path& file
     }
     top.Text("audio", d.audioFile);
     top.Text("encyclopedia", d.encyclopediaFile);
+    top.Text("tutorial", d.tutorialFile);
     top.ReportUnknown();
 
     // Values the scene runs on every frame: out of range, they are reported

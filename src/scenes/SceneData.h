@@ -41,6 +41,8 @@ struct PlaySceneData {
     std::string audioFile = "audio.json";
     std::string hudFile = "ui/hud.json";
     std::string encyclopediaFile = "encyclopedia.json";
+    // The tutorial's steps and results panel; empty outside training.
+    std::string tutorialFile;
 };
 
 // Reads a scene file; problems are warnings naming the file and key, and a

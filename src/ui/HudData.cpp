@@ -70,6 +70,8 @@ HudData ReadHudData(const nlohmann::json& doc, DataReport& report) {
         {"endDay", &d.endDay},
         {"endDayHint", &d.endDayHint},
         {"settings", &d.settings},
+        {"records", &d.records},
+        {"recordsHint", &d.recordsHint},
         {"calendarTitle", &d.calendarTitle},
         {"close", &d.close},
         {"timeHint", &d.timeHint},

@@ -45,6 +45,8 @@ struct HudData {
     std::string endDay = "Завершить день";
     std::string endDayHint;
     std::string settings = "Настройки";
+    std::string records = "Рекорды";
+    std::string recordsHint = "Таблица лидеров обучения";
     std::string calendarTitle = "Календарь";
     std::string close = "Закрыть";
     std::array<std::string, 7> weekdays{"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};

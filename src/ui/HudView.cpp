@@ -12,6 +12,7 @@
 #include "persistence/SettingsPanel.h"
 #include "platform/WidgetLayout.h"
 #include "player/PlayerController.h"
+#include "services/GPSManager.h"
 #include "tiles/CellInfo.h"
 #include "tiles/SmartTile.h"
 #include "ui/UIScript.h"
@@ -195,6 +196,12 @@ void HudView::BuildSideButtons() {
         if (!UIScript::instance) return;
         CloseOthers(nullptr);
         UIScript::instance->OpenCroponom();
+    });
+    leaderboardButton = &sideButton("LeaderboardButton", data_.records, data_.recordsHint);
+    leaderboardButton->AddListener([this] {
+        if (!GPSManager::instance) return;
+        CloseOthers(nullptr);
+        GPSManager::instance->ShowLeaderBoard();
     });
 }
 
@@ -536,7 +543,8 @@ void HudView::SyncDayTexts() {
     }
     if (time->monthsEnded != monthsSeen_) {
         monthsSeen_ = time->monthsEnded;
-        ShowMonthSummary(time->lastSummary);
+        // A training's month ends in the training results instead.
+        if (!time->lastSummary.isTraining) ShowMonthSummary(time->lastSummary);
     }
 }
 

@@ -56,6 +56,7 @@ public:
     Button* settingsButton = nullptr;
     Button* croponomButton = nullptr;  // opens the encyclopedia
     Button* endDayButton = nullptr;
+    Button* leaderboardButton = nullptr;
     Panel* calendarPanel = nullptr;
     Grid* calendarGrid = nullptr;
     Text* calendarTitle = nullptr;
