@@ -15,12 +15,18 @@
 #include "economy/SeedShopScript.h"
 #include "economy/ToolShopPanel.h"
 #include "field/SmartTilemap.h"
+#include "modes/EndTrainingPanel.h"
 #include "modes/GameModeManager.h"
+#include "modes/Records.h"
+#include "modes/TrainingManager.h"
+#include "persistence/DeviceRecords.h"
 #include "persistence/SaveLoadManager.h"
+#include "persistence/SecretBox.h"
 #include "platform/DataFiles.h"
 #include "platform/Preferences.h"
 #include "player/PlayerController.h"
 #include "scenes/PlayScene.h"
+#include "services/GPSManager.h"
 #include "tiles/SmartTile.h"
 #include "ui/AudioManager.h"
 #include "ui/DebugManager.h"
@@ -106,6 +112,9 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
     auto clock = std::make_unique<ManualClock>(FromLocal(kDefaultClock));
     clock_ = clock.get();
     services.clock = std::move(clock);
+    auto http = std::make_unique<FakeHttpClient>();
+    http->handler = [this](const HttpRequest& request) { return farm_.Handle(request); };
+    services.http = std::move(http);
     engine_ = std::make_unique<Engine>(std::move(services));
     engine_->services().prefs =
         std::make_unique<FilePreferenceStore>(dataDir_ / "prefs.json", engine_->log(), engine_->clock());
@@ -318,6 +327,65 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
         if (!text) throw ScenarioError("no save file at " + SaveLoadManager::filepath);
         out_ << *text << "\n";
     });
+    RegisterTrainingAndServices();
+}
+
+// The training, its records and the game services.
+void ScenarioRunner::RegisterTrainingAndServices() {
+    Register("training", 1, [this](const Args& a) {
+        auto& training = Need(TrainingManager::instance, "training");
+        if (a[1] == "next") {
+            training.NextStep();
+            engine_->Step(loop_->frameLength);
+        } else if (a[1] == "skip") {
+            training.SkipTraining();
+            if (!loop_->RunUntil([&training] { return !training.skipping; }))
+                throw ScenarioError("the skip did not end");
+        } else {
+            throw ScenarioError("expected next or skip: " + a[1]);
+        }
+    });
+    Register("records", 2, [this](const Args& a) {
+        auto& panel = Need(EndTrainingPanel::instance, "training results");
+        if (a[1] == "name") {
+            panel.NameInputField->SetText(a[2]);
+            panel.EndOfNameInput();
+        } else if (a[1] == "delete") {
+            panel.DeleteRecord(ParseInt(a[2]));
+        } else {
+            throw ScenarioError("expected name or delete: " + a[1]);
+        }
+        engine_->Step(loop_->frameLength);
+    });
+    Register("account", 3, [this](const Args& a) {
+        Player player;
+        player.Id = ParseInt(a[1]);
+        player.Name = a[2];
+        player.Password = a[3];
+        player.IsConfirmed = true;
+        SecretBox secrets(SecretBox::DefaultKeyFile(), engine_->log());
+        DeviceRecords records(engine_->prefs(), engine_->log(), secrets, SaveLoadManager::GetPath(),
+                              SaveLoadManager::profile);
+        if (!records.SavePlayerStruct(player)) throw ScenarioError("the account was not stored");
+        farm_.AddAccount(player.Id, player.Name, player.Password);
+    });
+    Register("signin", 0, [this](const Args&) {
+        Need(GPSManager::instance, "game services").Initialize();
+        RunUntilAnswered();
+    });
+    Register("leaderboard", 0, [this](const Args&) {
+        Need(GPSManager::instance, "game services").ShowLeaderBoard();
+        RunUntilAnswered();
+    });
+    Register("notify", 0, [this](const Args&) {
+        auto& gps = Need(GPSManager::instance, "game services");
+        out_ << gps.NotificationsManager->CheckDue(engine_->clock().Now()) << "\n";
+    });
+}
+
+void ScenarioRunner::RunUntilAnswered() {
+    for (int i = 0; i < 100 && engine_->http().InFlight() > 0; ++i) engine_->Step(loop_->frameLength);
+    if (engine_->http().InFlight() > 0) throw ScenarioError("the farm service did not answer");
 }
 
 ScenarioRunner::~ScenarioRunner() {
@@ -398,6 +466,42 @@ void ScenarioRunner::Dump() {
         for (ToolType t : shop->VisibleTools()) offers.push_back(NameOrNumber(t));
         j["toolOffers"] = std::move(offers);
     }
+    // The training, its records and the game services.
+    if (TrainingManager* t = TrainingManager::instance)
+        j["trainingStep"] = t->curStep;
+    else
+        j["trainingStep"] = nullptr;
+    {
+        nlohmann::ordered_json records = nlohmann::ordered_json::array();
+        const IPreferenceStore& prefs = engine_->prefs();
+        const int amount = prefs.GetInt(Record::kAmountKey, 0);
+        for (int i = 0; i < amount; ++i) {
+            const Record r = Record::LoadRecord(prefs, std::to_string(i));
+            records.push_back({{"name", r.name},
+                               {"cropsCollected", r.cropsCollected},
+                               {"dateTime", r.dateTime},
+                               {"sessionTime", r.sessionTime}});
+        }
+        j["records"] = std::move(records);
+    }
+    nlohmann::ordered_json notifications = nlohmann::ordered_json::array();
+    if (GPSManager* gps = GPSManager::instance; gps && gps->NotificationsManager)
+        for (const PendingNotification& p : gps->NotificationsManager->Pending()) {
+            const Notification& n = p.notification;
+            notifications.push_back(
+                {{"id", n.id ? nlohmann::ordered_json(*n.id) : nlohmann::ordered_json(nullptr)},
+                 {"title", n.title},
+                 {"body", n.body},
+                 {"time", n.deliveryTime ? nlohmann::ordered_json(FormatDateTime(ToLocal(*n.deliveryTime)))
+                                         : nlohmann::ordered_json(nullptr)},
+                 {"reschedule", p.reschedule}});
+        }
+    j["notifications"] = std::move(notifications);
+    nlohmann::ordered_json board = nlohmann::ordered_json::array();
+    for (const auto& s : farm_.Table())
+        board.push_back({{"PlayerId", s.playerId}, {"Name", s.name}, {"Score", s.score}});
+    j["leaderboard"] = std::move(board);
+
     if (field) {
         nlohmann::ordered_json inactive = nlohmann::ordered_json::array();
         for (const auto& e : field->tiles)

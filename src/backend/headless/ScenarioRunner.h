@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/headless/FakeFarmLeaderboard.h"
 #include "backend/headless/VirtualLoop.h"
 #include "platform/Scene.h"
 
@@ -47,6 +48,9 @@ private:
     void RunToEnd(RoutineRef ref);
     void RunUntilSettled();
     void StartScene(int index);
+    void RegisterTrainingAndServices();
+    // Frames until every HTTP answer has been handed out.
+    void RunUntilAnswered();
 
     std::filesystem::path gameData_;
     std::filesystem::path dataDir_;
@@ -55,6 +59,9 @@ private:
     std::optional<std::string> previousDataDir_;
     ManualClock* clock_ = nullptr;
     std::ostream& out_;
+    // The farm service's accounts and leaderboard, answering the engine's
+    // HTTP client; outlives the engine.
+    FakeFarmLeaderboard farm_;
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<VirtualLoop> loop_;
     struct Command {
