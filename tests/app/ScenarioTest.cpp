@@ -333,6 +333,45 @@ TEST(ScenarioTest, BackupsListAndRestoreByDate) {
     EXPECT_EQ(nlohmann::ordered_json::parse(lines[1])["coins"], 40);
 }
 
+TEST(ScenarioTest, TrainingRecordsAndGameServicesRunFromAScript) {
+    const Result r = Play(
+        "start Training\n"
+        "training next\n"
+        "signin                 # no account yet\n"
+        "account 7 Маша secret\n"
+        "skipmonth              # before sign-in: no score\n"
+        "dump\n"
+        "signin\n"
+        "skipmonth\n"
+        "records name Маша\n"
+        "records name Петя      # the name is taken once\n"
+        "notify\n"
+        "clock 2026-01-05 12:00:00\n"
+        "notify\n"
+        "training skip\n"
+        "dump\n"
+        "records delete 0\n"
+        "dump\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 5u);
+    const auto before = nlohmann::ordered_json::parse(lines[0]);
+    EXPECT_EQ(before["trainingStep"], 1);
+    EXPECT_TRUE(before["leaderboard"].empty());
+    EXPECT_EQ(before["notifications"][0]["time"], "2026-01-05 12:00:00");
+    EXPECT_EQ(before["notifications"][0]["title"], "Наступил новый день");
+    EXPECT_EQ(lines[1], "0");
+    EXPECT_EQ(lines[2], "1");
+    const auto after = nlohmann::ordered_json::parse(lines[3]);
+    EXPECT_EQ(after["leaderboard"][0]["PlayerId"], 7);
+    ASSERT_EQ(after["records"].size(), 1u);
+    EXPECT_EQ(after["records"][0]["name"], "Маша");
+    EXPECT_EQ(after["records"][0]["dateTime"], "5.1.2026");
+    EXPECT_EQ(after["notifications"][0]["time"], "2026-01-06 12:00:00");
+    EXPECT_EQ(after["trainingStep"], 1);  // the skip leaves the current step
+    EXPECT_TRUE(nlohmann::ordered_json::parse(lines[4])["records"].empty());
+}
+
 TEST(ScenarioTest, TheExecutableRunsAScriptFile) {
     const char* bin = SOTKA_BIN;
     const auto file = std::filesystem::temp_directory_path() / "sotka-scenario-test.txt";
