@@ -78,6 +78,7 @@ void EndTrainingPanel::Build(Widget& parent) {
     NameInputField->placeholder = "Ваше имя";
     NameInputField->characterLimit = kNameLimit;
     NameInputField->size = {340, 40};
+    NameInputField->onEndEdit.push_back([this](const std::string&) { EndOfNameInput(); });
     saveNameButton = &InputPanel->Add<Button>("SaveName");
     saveNameButton->label = "Сохранить";
     saveNameButton->size = {160, 40};

@@ -330,7 +330,12 @@ bool UiController::KeyDown(UiKey key) {
             focused_->SetText(std::move(t));
             break;
         }
-        case UiKey::Enter:
+        case UiKey::Enter: {
+            TextInput* input = focused_;
+            focused_ = nullptr;
+            input->EndEdit();
+            break;
+        }
         case UiKey::Escape:
         case UiKey::Tab:
             focused_ = nullptr;

@@ -152,6 +152,13 @@ std::unique_ptr<Widget> Dropdown::CloneSelf() const {
     });
 }
 
+void TextInput::EndEdit() {
+    // A listener may remove this input.
+    const auto listeners = onEndEdit;
+    const std::string t = text;
+    for (const auto& f : listeners) f(t);
+}
+
 void TextInput::SetText(std::string t) {
     if (characterLimit > 0) {
         // Cut at a character boundary, never inside a UTF-8 sequence.

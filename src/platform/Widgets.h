@@ -221,7 +221,10 @@ public:
     bool interactable = true;
     std::size_t characterLimit = 0;  // 0: no limit
     std::vector<std::function<void(const std::string&)>> onValueChanged;
+    // The player ended the editing with Enter; listeners hear the text.
+    std::vector<std::function<void(const std::string&)>> onEndEdit;
     void SetText(std::string t);
+    void EndEdit();
     // What the renderer shows.
     std::string DisplayText() const;
     std::unique_ptr<Widget> CloneSelf() const override;

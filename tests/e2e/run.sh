@@ -7,6 +7,10 @@
 #  2. After a resize to 1920x1080 the same holds.
 #  3. The saved game comes back; space ends the day.
 #  4. Buying seeds in the shop, taking them from the backpack and sowing.
+#  5. A new player's training: the tutorial's cards from hoe, water, the
+#     empty battery and the next day to the first seeds and sowing, the
+#     month played out by hand, the results with the name typed in, and the
+#     records table in order below an earlier record.
 # Usage: run.sh path/to/sotka
 # With SOTKA_E2E=FILE the game keeps FILE up to date with the window size,
 # every cell's window position and type, and every control's box:
@@ -53,13 +57,14 @@ export SDL_AUDIODRIVER=dummy
 here="$(cd "$(dirname "$0")" && pwd)"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}"
 
-# start_game RUN DATADIR W H: sets game_pid, window, pos.
+# start_game RUN DATADIR W H [ARGS...]: sets game_pid, window, pos.
 start_game() {
   local run="$1"
   export SOTKA_DATA_DIR="$2"
   pos="$work/pos$run.txt"
-  # The window opens on the menu; this test plays fast time straight away.
-  SOTKA_E2E="$pos" "$sotka" --scene 3 --width "$3" --height "$4" >"$work/out$run.txt" 2>"$work/err$run.txt" &
+  # The window opens on the menu; this test plays fast time straight away
+  # unless ARGS name another scene (the last --scene counts).
+  SOTKA_E2E="$pos" "$sotka" --scene 3 --width "$3" --height "$4" "${@:5}" >"$work/out$run.txt" 2>"$work/err$run.txt" &
   game_pid=$!
   for _ in $(seq 150); do [ -f "$pos" ] && grep -q '^cell 0 0 ' "$pos" && break; sleep 0.1; done
   grep -q '^cell 0 0 ' "$pos" 2>/dev/null || fail "the game wrote no cell positions"
@@ -93,7 +98,8 @@ click_at() {
 
 click_widget() {
   local box
-  box="$(widget "$1")"
+  # A control takes clicks again once the running action has ended.
+  for _ in $(seq 50); do box="$(widget "$1")"; [ -n "$box" ] && break; sleep 0.1; done
   [ -n "$box" ] || fail "no control named $1 on screen"
   read -r x y w h <<<"$box"
   click_at $((x + w / 2)) $((y + h / 2))
@@ -219,4 +225,109 @@ case "$sown" in
   AC|AB) fail "the hoed cell should hold a seed, it holds $sown" ;;
 esac
 echo "e2e: bought seeds for $((coins_before - coins_after)) coins and sowed the centre cell ($sown)"
+# 5. The training, as a new player plays it.
+# The control NAME inside the top-level panel TOP, if it is on screen.
+widget_in() { awk -v t="$1" -v n="$2" '$1=="widget" && $7==t && $2==n {print $3, $4, $5, $6; exit}' "$pos"; }
+click_in() {
+  local box
+  for _ in $(seq 50); do box="$(widget_in "$1" "$2")"; [ -n "$box" ] && break; sleep 0.1; done
+  [ -n "$box" ] || fail "no control $2 of $1 on screen"
+  read -r x y w h <<<"$box"
+  click_at $((x + w / 2)) $((y + h / 2))
+}
+card_shown() { grep -q "^widget [^ ]* [0-9-]* [0-9-]* [0-9]* [0-9]* $1 " "$pos"; }
+expect_card() {
+  for _ in $(seq 30); do card_shown "$1" && return 0; sleep 0.1; done
+  fail "the tutorial should show $1"
+}
+saved() { grep -o "\"$1\":-\?[0-9]*" "$work/data5/saves/save-1.txt" | cut -d: -f2; }
+mkdir -p "$work/data5"
+# An earlier run's record, ahead of this one.
+cat >"$work/data5/prefs.json" <<'JSON'
+{"floats": {}, "ints": {"recordsAmount": 1, "0cropsCollected": 999, "0sessionTime": 61},
+ "strings": {"0name": "Earlier", "0dateTime": "1.1.2026"}}
+JSON
+start_game 5 "$work/data5" 1280 720 --scene 1
+expect_card StepWelcome
+click_in StepWelcome Next
+expect_card StepHoe
+xdotool key 1
+sleep 0.2
+read -r px py < <(cell_at 0 0)
+click_at "$px" "$py"
+sleep 0.8
+[ "$(cell_type 0 0)" = "2" ] || fail "training: the hoe should make soil"
+click_in StepHoe Next
+expect_card StepWater
+xdotool key 2
+sleep 0.2
+click_at "$px" "$py"
+sleep 0.8
+click_in StepWater Next
+expect_card StepBattery
+# Spend the rest of the battery with the hoe.
+xdotool key 1
+sleep 0.2
+for x in 1 2 3 4 5 6 7 -1; do
+  read -r cx cy < <(cell_at "$x" 0)
+  click_at "$cx" "$cy"
+  sleep 0.5
+done
+expect_card StepEmptyBattery
+click_widget EndDayButton
+sleep 2.5
+expect_card StepNewDay
+click_in StepNewDay Next
+expect_card StepShop
+click_widget SeedShopButton
+click_widget BuyButton
+xdotool key Escape
+sleep 0.3
+expect_card StepSow
+click_widget Backpack
+seed="$(awk '$1=="widget" && $7=="BackpackPanel" && $8==4 {print $2; exit}' "$pos")"
+[ -n "$seed" ] || fail "training: no seed in the backpack after buying"
+click_widget "$seed"
+read -r sx sy < <(cell_at 1 0)
+click_at "$sx" "$sy"
+sleep 0.8
+xdotool key 2
+sleep 0.2
+click_at "$sx" "$sy"
+sleep 0.8
+click_in StepSow Next
+expect_card StepHarvest
+# The month by hand: water the crop and try the harvest on the first days,
+# then end the days one after another.
+results_shown() { [ -n "$(widget_in EndTrainingPanel NameInputField)" ]; }
+idle() { [ -n "$(widget EndDayButton)" ]; }
+for d in $(seq 40); do
+  results_shown && break
+  if [ "$d" -le 8 ]; then
+    xdotool key 2
+    click_at "$sx" "$sy"
+    sleep 0.4
+    xdotool mousemove --window "$window" "$sx" "$sy" click 3
+    sleep 0.5
+  fi
+  before="$(saved currentDay)"
+  xdotool key space
+  for _ in $(seq 80); do
+    results_shown && break
+    [ "$(saved currentDay)" != "$before" ] && idle && break
+    sleep 0.1
+  done
+done
+[ -n "$(widget_in EndTrainingPanel NameInputField)" ] || fail "training: no results after the month"
+click_in EndTrainingPanel NameInputField
+xdotool type --delay 60 "Masha"
+xdotool key Return
+sleep 0.6
+stop_game
+prefs="$work/data5/prefs.json"
+grep -q '"recordsAmount": *2' "$prefs" || fail "training: the records table should hold two rows: $(cat "$prefs")"
+grep -q '"0name": *"Earlier"' "$prefs" || fail "training: the earlier, better record should stay first"
+grep -q '"1name": *"Masha"' "$prefs" || fail "training: the new record should follow it"
+[ ! -f "$work/data5/saves/save-1.txt" ] || fail "training: the save should be gone after the name"
+echo "e2e: the training ran from the first card to the records table"
 echo "e2e: ok"

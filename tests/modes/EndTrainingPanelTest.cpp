@@ -128,6 +128,14 @@ TEST_F(EndTrainingPanelTest, ANameAddsTheRunSortedByCropsAndDeletesTheTrainingSa
     EXPECT_EQ(Stored().size(), 3u);
 }
 
+TEST_F(EndTrainingPanelTest, EnterInTheNameInputTakesTheName) {
+    panel().ShowEndPanel(1, 1, {});
+    panel().NameInputField->SetText("Оля");
+    panel().NameInputField->EndEdit();
+    ASSERT_EQ(Stored().size(), 1u);
+    EXPECT_EQ(Stored()[0].name, "Оля");
+}
+
 TEST_F(EndTrainingPanelTest, EqualCropCountsKeepTheirStoredOrder) {
     Store({{4, "первый", "1.1.2026", 1}, {7, "лучший", "1.1.2026", 1}, {4, "второй", "1.1.2026", 1}});
     panel().ShowEndPanel(4, 1, {});
