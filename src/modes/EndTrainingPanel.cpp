@@ -121,7 +121,7 @@ void EndTrainingPanel::Build(Widget& parent) {
     rowTemplate->shown = false;
     AddText(*rowTemplate, "Name", 18).size = {300, 0};
     AddText(*rowTemplate, "Crops", 18).size = {150, 0};
-    AddText(*rowTemplate, "Date", 18).size = {250, 0};
+    AddText(*rowTemplate, "Date", 18).size = {230, 0};
     AddText(*rowTemplate, "SessionTime", 18);
     Button& del = rowTemplate->Add<Button>("Delete");
     del.label = "Удалить";

@@ -153,8 +153,21 @@ void TrainingManager::Start() {
     NextStep();
 }
 
+void TrainingManager::EndTutorial() {
+    ended = true;
+    StopAllRoutines();
+    skipping = false;
+    for (Panel* card : cards) card->shown = false;
+    if (skipButton) skipButton->shown = false;
+    for (auto& [button, on] : highlighted_)
+        if (on) {
+            button->selected = false;
+            on = false;
+        }
+}
+
 void TrainingManager::NextStep() {
-    if (curStep + 1 >= static_cast<int>(steps.size())) return;
+    if (ended || curStep + 1 >= static_cast<int>(steps.size())) return;
     ++curStep;
     steps[static_cast<std::size_t>(curStep)].Begin();
 }

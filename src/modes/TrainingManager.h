@@ -72,6 +72,10 @@ public:
 
     void NextStep();
     void SkipTraining();
+    // The training is over: every card, the skip control and the
+    // highlights go, and no step begins any more.
+    void EndTutorial();
+    bool ended = false;
     Routine SkipRoutine();
     // Set while the skip routine runs.
     bool skipping = false;

@@ -235,6 +235,7 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
     }
     time.onMonthEnd = [](const MonthSummary& summary) {
         if (!summary.isTraining) return;
+        if (TrainingManager::instance) TrainingManager::instance->EndTutorial();
         if (EndTrainingPanel::instance)
             EndTrainingPanel::instance->ShowEndPanel(summary.cropsCollected, summary.sessionSeconds,
                                                      summary.cropsQueue);

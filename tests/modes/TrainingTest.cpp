@@ -164,6 +164,11 @@ TEST_F(TrainingTest, TrainingMonthEndShowsTheResultsInsteadOfTheMonthSummary) {
     auto* panel = engine.activeScene()->Find("Training")->GetComponent<Canvas>()->root.Find("EndTrainingPanel");
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->shown);
+    // The tutorial is over: nothing of it stands over the results.
+    for (int i = 0; i < Steps(); ++i) EXPECT_FALSE(CardShown(i)) << i;
+    EXPECT_FALSE(training().skipButton->shown);
+    training().NextStep();
+    EXPECT_FALSE(CardShown(training().curStep));
 }
 
 }  // namespace

@@ -298,7 +298,12 @@ TEST(UiInput, ToggleSliderDropdownAndTextInputAnswerThePointerAndKeys) {
     EXPECT_EQ(input.text, "Ёжики");
     EXPECT_TRUE(t.ui.KeyDown(UiKey::Backspace));
     EXPECT_EQ(input.text, "Ёжик");
+    // Enter ends the editing and tells the input's listeners; Escape and
+    // Tab only let the keyboard go.
+    std::vector<std::string> ended;
+    input.onEndEdit.push_back([&](const std::string& text) { ended.push_back(text); });
     EXPECT_TRUE(t.ui.KeyDown(UiKey::Enter));
+    EXPECT_EQ(ended, std::vector<std::string>{"Ёжик"});
     EXPECT_FALSE(t.ui.WantsKeyboard());
     EXPECT_FALSE(t.ui.TextTyped("x"));
 }
