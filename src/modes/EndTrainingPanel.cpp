@@ -109,7 +109,13 @@ void EndTrainingPanel::Build(Widget& parent) {
         if (GPSManager::instance) GPSManager::instance->ShowLeaderBoard();
     });
     againButton = &button("Again", "Новое обучение", 220);
-    againButton->AddListener([this] { engine().LoadScene(engine().ActiveSceneIndex()); });
+    // A new training even when no name was entered: the month's save goes.
+    againButton->AddListener([this] {
+        if (SaveLoadManager::instance)
+            SaveLoadManager::instance->ClearSaveAndReload();
+        else
+            engine().LoadScene(engine().ActiveSceneIndex());
+    });
     menuButton = &button("Menu", "В главное меню", 220);
     menuButton->AddListener([this] { engine().LoadScene(0); });
 
