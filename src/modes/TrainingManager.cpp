@@ -6,6 +6,7 @@
 #include "economy/InventoryManager.h"
 #include "persistence/SaveLoadManager.h"
 #include "player/PlayerController.h"
+#include "ui/HudView.h"
 
 namespace sotka {
 
@@ -173,8 +174,17 @@ void TrainingManager::NextStep() {
 }
 
 void TrainingManager::ApplyHighlights() {
-    for (auto& [button, on] : highlighted_)
+    bool released = false;
+    for (auto& [button, on] : highlighted_) {
         if (on) button->selected = true;
+        // A highlight that has just gone leaves the button to the HUD's own
+        // choice (the hand tool's slot stays selected).
+        if (!on && wasLit_[button]) released = true;
+        wasLit_[button] = on;
+    }
+    if (released)
+        if (SceneObject* hud = gameObject().scene() ? gameObject().scene()->Find("HUD") : nullptr)
+            if (auto* view = hud->GetComponent<HudView>()) view->RedrawSlots();
 }
 
 void TrainingManager::Update(float /*dt*/) {

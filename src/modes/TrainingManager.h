@@ -92,6 +92,7 @@ private:
     TrainingData data_;
     // Every button a step highlights, and whether it is highlighted now.
     std::map<Button*, bool> highlighted_;
+    std::map<Button*, bool> wasLit_;
 };
 
 }  // namespace sotka

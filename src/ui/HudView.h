@@ -84,6 +84,9 @@ public:
     int widgetWrites = 0;
 
     void OpenCloseCalendar();
+    // Writes the tool slots again in the next update, after something else
+    // (the tutorial's highlight) has drawn on them.
+    void RedrawSlots() { shown_.slotsInit = false; }
     void ShowMonthSummary(const MonthSummary& summary);
     // Shows the time hint of the real-time mode; false closes it.
     void ShowTimeHint(bool show);

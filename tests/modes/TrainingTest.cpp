@@ -59,7 +59,7 @@ TEST_F(TrainingTest, FirstFrameBeginsStepZeroWithOnlyItsCardShown) {
 }
 
 TEST_F(TrainingTest, NextButtonsWalkTheCardsAndHighlightTheNamedHudButtons) {
-    Button* hoe = HudButton("Мотыга");
+    Button* hoe = HudButton("Hoe");
     ASSERT_NE(hoe, nullptr);
     ASSERT_TRUE(training().cards[0]->FindAs<Button>("Next")->Click());
     EXPECT_EQ(training().curStep, 1);
@@ -67,9 +67,22 @@ TEST_F(TrainingTest, NextButtonsWalkTheCardsAndHighlightTheNamedHudButtons) {
     EXPECT_TRUE(CardShown(1));
     Frame();  // the HUD redraws its buttons; the highlight stays
     EXPECT_TRUE(hoe->selected);
+    // The watering can's step: its slot is highlighted, and the hoe's slot
+    // goes back to what the HUD shows, the hand tool's frame.
+    Button* can = HudButton("Watercan");
+    ASSERT_NE(can, nullptr);
     training().NextStep();
     Frame();
+    Frame();
+    EXPECT_TRUE(can->selected);
+    EXPECT_TRUE(hoe->selected);  // the hoe is in the hand
+    PlayerController::instance->ChangeTool(3);
+    training().NextStep();
+    Frame();
+    Frame();
+    EXPECT_FALSE(can->selected);
     EXPECT_FALSE(hoe->selected);
+    EXPECT_TRUE(HudButton("Collect")->selected);
 }
 
 TEST_F(TrainingTest, NextStepAtTheLastStepChangesNothing) {
