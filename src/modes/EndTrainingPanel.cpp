@@ -184,7 +184,7 @@ void EndTrainingPanel::ShowEndPanel(int cropsCollected, int sessionTime, std::de
     CropsCollectedText->text = "Вы вырастили " + std::to_string(cropsCollected) + " овощей";
     SessionTimeText->text = "Вы играли " + TimeToString(sessionTime);
     StartRoutine(DropCrops(std::move(cropsQueue)));
-    nameFocused = true;
+    NameInputField->focusRequested = true;
     LoadRecords();
     UpdateRecordsGrid();
 }

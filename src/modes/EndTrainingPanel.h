@@ -67,8 +67,6 @@ public:
     int vegetablesDropped = 0;
     // The rain's routine has ended.
     bool rainDone = false;
-    // The name input asked for the keyboard.
-    bool nameFocused = false;
 
     void Awake() override;
     void OnDestroy() override;

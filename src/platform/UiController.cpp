@@ -56,6 +56,13 @@ void UiController::Layout(Engine& engine, Vec2 window, float scale, double now) 
     scale_ = scale;
     now_ = now;
     Relayout();
+    for (const PlacedWidget& p : layout_.items)
+        if (p.widget->kind() == Widget::Kind::TextInput) {
+            auto* input = static_cast<TextInput*>(p.widget);
+            if (!input->focusRequested || p.disabled || !input->interactable) continue;
+            input->focusRequested = false;
+            focused_ = input;
+        }
     UpdateHover();
     RebuildOverlays();
     Relayout();

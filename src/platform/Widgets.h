@@ -221,6 +221,9 @@ public:
     bool interactable = true;
     std::size_t characterLimit = 0;  // 0: no limit
     std::vector<std::function<void(const std::string&)>> onValueChanged;
+    // Set by the game to give this input the keyboard; the interface takes
+    // it at its next layout, once the input is on screen and usable.
+    bool focusRequested = false;
     // The player ended the editing with Enter; listeners hear the text.
     std::vector<std::function<void(const std::string&)>> onEndEdit;
     void SetText(std::string t);

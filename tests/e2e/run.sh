@@ -319,7 +319,8 @@ for d in $(seq 40); do
   done
 done
 [ -n "$(widget_in EndTrainingPanel NameInputField)" ] || fail "training: no results after the month"
-click_in EndTrainingPanel NameInputField
+# The name input has the keyboard as soon as the results are up.
+sleep 0.3
 xdotool type --delay 60 "Masha"
 xdotool key Return
 sleep 0.6

@@ -67,6 +67,7 @@ TEST_F(EndTrainingPanelTest, NoCropsAndFiftyNineSecondsShowTheirLinesAndTheRainE
     EXPECT_TRUE(panel().root->shown);
     EXPECT_EQ(panel().CropsCollectedText->text, "Вы вырастили 0 овощей");
     EXPECT_EQ(panel().SessionTimeText->text, "Вы играли 00:59");
+    EXPECT_TRUE(panel().NameInputField->focusRequested);
     EXPECT_FALSE(panel().rainDone);
     engine.Step(1.0 / 60.0);
     EXPECT_TRUE(panel().rainDone);

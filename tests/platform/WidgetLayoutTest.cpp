@@ -305,6 +305,12 @@ TEST(UiInput, ToggleSliderDropdownAndTextInputAnswerThePointerAndKeys) {
     EXPECT_TRUE(t.ui.KeyDown(UiKey::Enter));
     EXPECT_EQ(ended, std::vector<std::string>{"Ёжик"});
     EXPECT_FALSE(t.ui.WantsKeyboard());
+    // The game may hand the keyboard to an input itself.
+    input.focusRequested = true;
+    t.Frame();
+    EXPECT_TRUE(t.ui.WantsKeyboard());
+    EXPECT_FALSE(input.focusRequested);
+    EXPECT_TRUE(t.ui.KeyDown(UiKey::Escape));
     EXPECT_FALSE(t.ui.TextTyped("x"));
 }
 

@@ -24,14 +24,14 @@ bool LibnotifySink::Show(const Notification& n) {
     if (state_ == State::Unknown) {
         state_ = State::Unavailable;
         if (notify_init(appName_.c_str())) {
-            char *name = nullptr, *vendor = nullptr, *version = nullptr, *spec = nullptr;
+            char *name = nullptr, *vendor = nullptr, *version = nullptr, *specVersion = nullptr;
             // Asks the session bus whether any notification service runs.
-            if (notify_get_server_info(&name, &vendor, &version, &spec)) {
+            if (notify_get_server_info(&name, &vendor, &version, &specVersion)) {
                 state_ = State::Ready;
                 g_free(name);
                 g_free(vendor);
                 g_free(version);
-                g_free(spec);
+                g_free(specVersion);
             } else {
                 notify_uninit();
             }
