@@ -11,7 +11,8 @@ namespace sotka {
 
 namespace {
 
-constexpr Vec2 kPanelSize{920, 640};
+// Clear of the HUD's side column and bars down to 1024×600.
+constexpr Vec2 kPanelSize{860, 580};
 
 // The length of the UTF-8 sequence that starts with `lead`, 0 for a byte
 // that starts none.
@@ -91,7 +92,7 @@ void EndTrainingPanel::Build(Widget& parent) {
     RecordsGrid->flow = Flow::Column;
     RecordsGrid->padding = 8;
     RecordsGrid->gap = 4;
-    RecordsGrid->size = {872, 0};
+    RecordsGrid->size = {kPanelSize.x - 48, 0};
     moreRowsText = &AddText(content, "MoreRows", 16);
 
     Panel& buttons = content.Add<Panel>("Buttons");
@@ -123,10 +124,10 @@ void EndTrainingPanel::Build(Widget& parent) {
     rowTemplate = &root->Add<Panel>("RowTemplate");
     rowTemplate->flow = Flow::Row;
     rowTemplate->gap = 16;
-    rowTemplate->size = {856, 38};
+    rowTemplate->size = {kPanelSize.x - 64, 38};
     rowTemplate->shown = false;
-    AddText(*rowTemplate, "Name", 18).size = {300, 0};
-    AddText(*rowTemplate, "Crops", 18).size = {150, 0};
+    AddText(*rowTemplate, "Name", 18).size = {250, 0};
+    AddText(*rowTemplate, "Crops", 18).size = {140, 0};
     AddText(*rowTemplate, "Date", 18).size = {230, 0};
     AddText(*rowTemplate, "SessionTime", 18);
     Button& del = rowTemplate->Add<Button>("Delete");

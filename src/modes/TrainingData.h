@@ -32,10 +32,10 @@ struct TrainingResultsData {
     float timeSpanBetweenCropdrop = 0.15f;
     // Ends of the line the vegetables appear on, in the panel's pixels.
     Vec2 Lcorner{40, 16};
-    Vec2 Rcorner{860, 16};
+    Vec2 Rcorner{800, 16};
     float gravity = 900;       // pixels per second squared
     float vegetableSize = 44;  // pixels
-    int shownRows = 8;         // rows beyond are kept but not shown
+    int shownRows = 6;         // rows beyond are kept but not shown
 };
 
 struct TrainingData {

@@ -168,9 +168,9 @@ TEST_F(EndTrainingPanelTest, RowsBeyondTheShownCountAreKeptButHidden) {
     Store(many);
     panel().ShowEndPanel(0, 0, {});
     ASSERT_EQ(panel().rows.size(), 10u);
-    EXPECT_TRUE(panel().rows[7].widget->shown);
-    EXPECT_FALSE(panel().rows[8].widget->shown);
-    EXPECT_EQ(panel().moreRowsText->text, "…и ещё записей: 2");
+    EXPECT_TRUE(panel().rows[5].widget->shown);
+    EXPECT_FALSE(panel().rows[6].widget->shown);
+    EXPECT_EQ(panel().moreRowsText->text, "…и ещё записей: 4");
 }
 
 TEST_F(EndTrainingPanelTest, ColourMarkupInANameIsShownAsText) {
