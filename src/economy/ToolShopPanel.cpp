@@ -47,8 +47,13 @@ ToolShopPanel::ToolShopPanel(Widget* shopPanel) : panel(shopPanel) {
     offerTemplate.shown = false;
     AddNamed<Image>(offerTemplate, "OfferImage", {0, 12}, {96, 96}, Anchor::Top);
     AddNamed<Text>(offerTemplate, "Header", {12, 112}, {176, 24}).fontSize = 18;
-    AddNamed<Text>(offerTemplate, "costText", {12, 138}, {40, 22}).fontSize = 16;
-    AddNamed<Text>(offerTemplate, "coinsLabel", {54, 138}, {134, 22}).text = "монет";
+    // The price and its word on one line, at one size: "5 монет".
+    Text& cost = AddNamed<Text>(offerTemplate, "costText", {12, 138}, {40, 22});
+    cost.fontSize = 16;
+    cost.align = Text::Align::Right;
+    Text& coins = AddNamed<Text>(offerTemplate, "coinsLabel", {58, 138}, {130, 22});
+    coins.text = "монет";
+    coins.fontSize = 16;
     AddNamed<Text>(offerTemplate, "explainText", {12, 162}, {176, 72}).fontSize = 13;
     AddNamed<Button>(offerTemplate, "BuyButton", {0, -10}, {176, 38}, Anchor::Bottom).label = "Купить";
 }
