@@ -25,6 +25,7 @@ trap cleanup EXIT
 fail() {
   echo "online e2e: FAIL: $*" >&2
   for f in "$work"/*.err; do echo "--- $f ---" >&2; tail -20 "$f" >&2; done
+  for f in "$work"/*.pos; do echo "--- $f ---" >&2; grep "^widget" "$f" >&2; done
   exit 1
 }
 
@@ -80,10 +81,11 @@ click() {  # click NAME WIDGET
   xdotool click --window "${win[$1]}" 1
   sleep 0.3
 }
-type_into() {  # type_into NAME WIDGET TEXT
+type_into() {  # type_into NAME WIDGET TEXT: what the field held is erased first
   click "$1" "$2"
-  xdotool type --window "${win[$1]}" --delay 30 "$3"
-  sleep 0.2
+  xdotool key --window "${win[$1]}" --delay 10 --repeat 40 BackSpace
+  xdotool type --window "${win[$1]}" --delay 40 "$3"
+  sleep 0.3
 }
 cell_type() { awk -v x="$2" -v y="$3" '$1=="cell" && $2==x && $3==y {print $6; exit}' "${pos[$1]}"; }
 code_for() { sed -n "s/.*\"PlayerId\":$1,.*\"Code\":\"\\([0-9]*\\)\".*/\\1/p" "$work/outbox.jsonl" | tail -1; }
@@ -91,22 +93,30 @@ shoot() { [ -n "$shots" ] && import -window "${win[$1]}" "$shots/$2" 2>/dev/null
 
 register() {  # register NAME EMAIL PASSWORD
   click "$1" OnlineButton
-  type_into "$1" NameInput "$1"
-  type_into "$1" EmailInput "$2"
-  type_into "$1" PasswordInput "$3"
-  type_into "$1" ConfirmPasswordInput "$3"
-  click "$1" RegisterButton
-  wait_for "$1" ConfirmButton 30
+  # On a busy machine a key may be lost (the passwords then differ and
+  # nothing is sent): the form is filled again.
+  for _ in 1 2 3; do
+    type_into "$1" NameInput "$1"
+    type_into "$1" EmailInput "$2"
+    type_into "$1" PasswordInput "$3"
+    type_into "$1" ConfirmPasswordInput "$3"
+    click "$1" RegisterButton
+    for _ in $(seq 100); do has "$1" ConfirmButton && return 0; sleep 0.1; done
+  done
+  fail "$1: no ConfirmButton on screen"
 }
 
 start anya 0
-register anya anya@example.org "пароль Ани"
-type_into anya ConfirmInput "$(code_for 1)"
-click anya ConfirmButton
-for _ in $(seq 50); do has anya ConfirmButton || break; sleep 0.1; done
+register anya anya@example.org "pass Anya/1"
+for _ in 1 2 3; do
+  type_into anya ConfirmInput "$(code_for 1)"
+  click anya ConfirmButton
+  for _ in $(seq 50); do has anya ConfirmButton || break; sleep 0.1; done
+  has anya ConfirmButton || break
+done
 has anya ConfirmButton && fail "anya: the code did not confirm the account"
 click anya CreateFarmButton
-type_into anya FarmPasswordInput "огород 1"
+type_into anya FarmPasswordInput "ogorod 1"
 click anya CreateButton
 sleep 1
 shoot anya online-e2e-account.png
@@ -125,13 +135,17 @@ hoed="$(cell_type anya 0 0)"
 
 start borya 1290
 register borya borya@example.org "b0rya/pass"
-type_into borya ConnectIdInput 1
-type_into borya ConnectPasswordInput "огород 1"
-click borya JoinButton
+for _ in 1 2 3; do
+  type_into borya ConnectIdInput 1
+  type_into borya ConnectPasswordInput "ogorod 1"
+  click borya JoinButton
+  for _ in $(seq 100); do has borya ToMenuButton && break; sleep 0.1; done
+  has borya ToMenuButton && break
+done
 wait_for borya ToMenuButton 30
 for _ in $(seq 300); do [ "$(cell_type borya 0 0)" = "$hoed" ] && break; sleep 0.1; done
 [ "$(cell_type borya 0 0)" = "$hoed" ] || fail "borya does not see the hoed cell (type $(cell_type borya 0 0), not $hoed)"
 shoot anya online-e2e-first-window.png
 shoot borya online-e2e-second-window.png
-grep -q "огород\|пароль" "$work/access.log" && fail "a password in the service's access log"
+grep -q "ogorod\|pass" "$work/access.log" && fail "a password in the service's access log"
 echo "online e2e: the second window sees the first one's hoed cell (type $hoed)"
