@@ -17,6 +17,7 @@
 namespace sotka {
 
 class Encyclopedia;
+class Widget;
 
 struct HudState {
     // Battery: charge images shown, and the blink of an empty battery.
@@ -46,6 +47,9 @@ struct HudState {
     std::string toast;
     float toastLeft = 0;
     int toastSerial = 0;
+    // Building mode hides the calendar, the shops, the tool slots, the
+    // backpack and the battery.
+    bool buildingMode = false;
 };
 
 // Its `pointerHitTesting` (from PointerHitGate) is the hit-testing of the
@@ -60,6 +64,8 @@ public:
     // scene's authoring, owned by the scene.
     Encyclopedia* CroponomPanel = nullptr;
     Button* CroponomButton = nullptr;
+    // The panel shown during building mode; set by the authoring.
+    Widget* BuildingPanel = nullptr;
 
     // Seconds a toast stays up.
     static constexpr float kToastSeconds = 2.5f;
@@ -82,6 +88,9 @@ public:
     void OpenCroponom();
     void OpenBuildingsShop();
     void CloseBuildingsShop();
+    // Whether the building shop's button is in view: opened for the day, or
+    // always under the test switch; never in training, which has no market.
+    bool BuildingsShopShown() const;
     void OpenMarketPlace();
     void CloseMarketPlace();
 
