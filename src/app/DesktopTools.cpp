@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "app/DemoField.h"
+#include "economy/BuildingShopPanel.h"
+#include "economy/InventoryManager.h"
 #include "field/SmartTilemap.h"
 #include "platform/Scene.h"
 #include "player/PlayerController.h"
 #include "tiles/SmartTile.h"
+#include "ui/UIScript.h"
 
 namespace sotka {
 
@@ -77,6 +80,46 @@ bool ClickNamed(DesktopApp& app, const std::string& panel) {
             return true;
         }
     return false;
+}
+
+void ClickWidget(DesktopApp& app, const Widget* w) {
+    if (const PlacedWidget* p = w ? app.layout().Find(w) : nullptr)
+        PushClick(app, {p->rect.x + p->rect.w / 2, p->rect.y + p->rect.h / 2});
+}
+
+// The food market's pictures, reached with the mouse like a player: the
+// market ("market"), a building's confirmation page ("confirm") and the
+// bought biogen carried over the field ("preview", and "refused" where its
+// parts would stand on the rocks). The market is open on a
+// month's first day only, so the picture opens its button for the day and
+// hands the player the crops to pay with.
+void StepMarketPicture(DesktopApp& app, const std::string& picture, int frame) {
+    if (picture != "market" && picture != "confirm" && picture != "preview" && picture != "refused") return;
+    BuildingShopPanel* market = BuildingShopPanel::instance;
+    if (!market || !UIScript::instance || !InventoryManager::instance) return;
+    if (frame == 2) {
+        UIScript::instance->OpenBuildingsShop();
+        InventoryManager::instance->AllCropsCollected = 140;
+    }
+    if (frame == 4)
+        ClickWidget(app, app.layout().FindByName("BuildingShopButton")
+                             ? app.layout().FindByName("BuildingShopButton")->widget
+                             : nullptr);
+    if (picture == "market") return;
+    if (frame == 7)
+        ClickWidget(app, market->buildingButtonsD.count(BuildingType::Biogen)
+                             ? market->buildingButtonsD.at(BuildingType::Biogen).button
+                             : nullptr);
+    if (picture == "confirm") return;
+    if (frame == 10) ClickWidget(app, market->ConfirmButton);
+    if (frame == 13 && SmartTilemap::instance && SmartTilemap::instance->MainTilemap) {
+        // The pointer over the field, where the biogen may stand, or at the
+        // field's edge.
+        const Vector3Int cell = picture == "refused" ? Vector3Int{1, 7, 0} : Vector3Int{2, 1, 0};
+        const Vec2 at =
+            app.engine().mainCamera.WorldToScreen(SmartTilemap::instance->MainTilemap->geometry().CellToWorld(cell));
+        PushMouse(app, at, SDL_MOUSEMOTION);
+    }
 }
 
 double Percentile(std::vector<double> v, double p) {
@@ -197,6 +240,7 @@ int RunDesktopTool(const DesktopOptions& desktop, const ToolOptions& tool) {
     const int warmup = std::min(30, total / 10);
     for (frame = 0; frame < total; ++frame) {
         const Rect room = app.layout().fieldRoom;
+        StepMarketPicture(app, tool.openPanel, frame);
         if (!panelOpened && frame == 3) {
             // "a,b,c": one control after the other, a second of real time
             // apart, so that the farm service can answer in between.

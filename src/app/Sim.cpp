@@ -18,6 +18,7 @@
 #include "backend/headless/ScenarioRunner.h"
 #include "calendar/TimeManager.h"
 #include "catalogue/CatalogueTables.h"
+#include "economy/BuildingShopPanel.h"
 #include "economy/InventoryManager.h"
 #include "economy/SeedShopScript.h"
 #include "economy/ToolShopPanel.h"
@@ -330,6 +331,7 @@ private:
 
     // The greedy bot's record.
     long firstAffordableDay_ = 0;
+    long firstBoughtDay_ = 0;
     int firstBuildingPrice_ = 0;
     std::vector<CropLife> lives_;
     std::map<CropsType, long> harvested_;
@@ -413,6 +415,23 @@ void Sim::PlayGreedyDay() {
             const auto& q = inv.cropsCollectedQueue;
             for (std::size_t i = std::min(queued, q.size()); i < q.size(); ++i) ++harvested_[q[i]];
         }
+    // A biogen as soon as the harvest pays for one, placed clear of the
+    // farm's own cells: its click turns a weed into energy.
+    if (BuildingShopPanel* market = BuildingShopPanel::instance; market && firstBoughtDay_ == 0) {
+        if (!market->buildingPriceProgression.empty()) firstBuildingPrice_ = market->buildingPriceProgression[0];
+        if (firstBuildingPrice_ > 0 && inv.AllCropsCollected >= firstBuildingPrice_) {
+            const std::int32_t bought = market->GetBuildingPrice();
+            Do("market building Biogen");
+            ++actions_;
+            // The outer sand rings, from the edge inward.
+            std::vector<SmartTile*> sand;
+            for (const auto& e : SmartTilemap::instance->tiles)
+                if (e.tile->type == TileType::Sand) sand.push_back(e.tile);
+            for (auto it = sand.rbegin(); it != sand.rend() && player.IsCarrying(); ++it) Do("build " + At(**it));
+            if (player.IsCarrying()) Do("cancel");
+            if (market->GetBuildingPrice() > bought) firstBoughtDay_ = day_;
+        }
+    }
     // Then the crops already in the ground: an unwatered seed does not grow.
     for (SmartTile* cell : farm()) {
         if (player.curEnergy <= 0) break;
@@ -455,6 +474,9 @@ void Sim::PlayGreedyDay() {
 
 void Sim::Report() {
     const InventoryManager& inv = *InventoryManager::instance;
+    if (const BuildingShopPanel* market = BuildingShopPanel::instance;
+        market && firstBuildingPrice_ == 0 && !market->buildingPriceProgression.empty())
+        firstBuildingPrice_ = market->buildingPriceProgression[0];
     if (firstBuildingPrice_ > 0 && firstAffordableDay_ == 0 && inv.AllCropsCollected >= firstBuildingPrice_)
         firstAffordableDay_ = day_;
     if (options_.verbose)
@@ -480,7 +502,7 @@ void Sim::GreedySummary() {
         out_ << "first building: no building price in the design data yet\n";
     else if (firstAffordableDay_ > 0)
         out_ << "first building (" << firstBuildingPrice_ << " crops) affordable on day " << firstAffordableDay_
-             << "\n";
+             << (firstBoughtDay_ > 0 ? ", bought and built on day " + std::to_string(firstBoughtDay_) : "") << "\n";
     else
         out_ << "first building (" << firstBuildingPrice_ << " crops) not affordable within " << daysPlayed_
              << " days\n";

@@ -287,8 +287,10 @@ bool InventoryManager::IsToolWorking(ToolType type) { return toolsInventory[type
 void InventoryManager::BuyFoodMarket(CropsType type, std::int32_t cost) {
     if (ToInt(type) >= 0) isCropsBoughtD[ToInt(type)] = true;
     const CropSO* crop = CropsTable::instance ? CropsTable::CropByType(type) : nullptr;
-    BuySeed(type, 0, crop ? crop->buyAmount : 0);
+    // The price is taken before the free pack, whose purchase saves: the
+    // saved game must never hold the unlock without the payment.
     AllCropsCollected -= cost;
+    BuySeed(type, 0, crop ? crop->buyAmount : 0);
 }
 
 void InventoryManager::BuyFoodMarket(ToolType type, std::int32_t cost) {

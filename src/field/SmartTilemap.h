@@ -71,6 +71,25 @@ public:
     Vector3Int GetBuildingCoordinatesByPart(Vector3Int coord) const;
     SmartTile* GetBuildingByPart(Vector3Int coord) const;
 
+    // Buildings stand on their centre c and, but for the one-cell sprinkler
+    // target, on its neighbours 5, 0 and 1. Every operation takes the centre;
+    // a type outside Biogen..Tractor is refused ("Wrong" from the test) and
+    // changes nothing. Inactive cells (a building picked up for a move) do
+    // not block a new place.
+    bool BuildingCanBePlaced(BuildingType type, Vector3Int c);
+    // Switches the cells to the building's construction types, without
+    // animation; a seed doubler withdraws the seed shop's ambar offer.
+    void PlaceBuilding(BuildingType type, Vector3Int c);
+    // The building's cells become sand; its state is lost.
+    void RemoveBuilding(BuildingType type, Vector3Int c);
+    void DeactiveBuilding(BuildingType type, Vector3Int c);
+    void ActiveBuilding(BuildingType type, Vector3Int c);
+    // The coordinates a building of `type` covers at centre c, centre first;
+    // empty for a type outside Biogen..Tractor.
+    static std::vector<Vector3Int> BuildingCellCoords(BuildingType type, Vector3Int c);
+    // The building whose tiles these are, or None for a cell of no building.
+    static BuildingType BuildingOfTile(TileType type);
+
     void PlaceTile(Vector3Int coord, TileType type);
     // A new field: sand in rings 0..7, rocks in rings 8..12.
     void GenerateTiles();

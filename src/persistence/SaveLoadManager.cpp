@@ -4,6 +4,7 @@
 
 #include "calendar/TimeManager.h"
 #include "catalogue/TilesTable.h"
+#include "economy/BuildingShopPanel.h"
 #include "economy/InventoryManager.h"
 #include "economy/SeedShopScript.h"
 #include "economy/ToolShopPanel.h"
@@ -16,6 +17,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DataFiles.h"
 #include "player/PlayerController.h"
+#include "tiles/SmartTile.h"
 #include "ui/DebugManager.h"
 #include "ui/UIScript.h"
 
@@ -113,8 +115,7 @@ void SaveLoadManager::LoadGame(const std::optional<std::string>& jsonString) {
         SeedShopScript::instance->SetSeedShopWithData(r.seedShopButtonData, r.seedShopChangeButton, r.ambarCropType);
     if (ToolShopPanel::instance)
         ToolShopPanel::instance->SetToolShopWithData(r.toolShopButtonsData, r.toolShopChangeButton);
-    // The building shop comes with the food market; its price is kept in the
-    // record meanwhile.
+    if (!Training() && BuildingShopPanel::instance) BuildingShopPanel::instance->InitializeWithData(r.buildingPrice);
     if (TimeManager::instance) {
         const auto date = GameSaveProfile::ParseDate(r.Date);
         TimeManager::instance->SetDaysWithData(r.daysData, date.value_or(engine().clock().Now()),
@@ -128,6 +129,7 @@ void SaveLoadManager::GenerateAllButTiles() {
     if (PlayerController::instance) PlayerController::instance->SetEnergy(0, true);
     if (SeedShopScript::instance) SeedShopScript::instance->ChangeSeedsNewDay();
     if (ToolShopPanel::instance) ToolShopPanel::instance->ChangeTools();
+    if (!Training() && BuildingShopPanel::instance) BuildingShopPanel::instance->Initialize();
     if (TimeManager::instance) TimeManager::instance->GenerateDays(Training(), true);
 }
 
@@ -176,7 +178,21 @@ std::string SaveLoadManager::GenerateJsonString() const {
     }
     s.Date =
         s.isTraining ? GameSaveProfile::TrainingDate(s.currentDay) : GameSaveProfile::DateText(engine().clock().Now());
-    if (SmartTilemap::instance) s.tilesData = SmartTilemap::instance->GetTilesData();
+    if (SmartTilemap* field = SmartTilemap::instance) {
+        // A bought sprinkler whose target is still carried is not paid for:
+        // the record shows the sand a cancel would leave, so quitting now
+        // never keeps it. The live cells are put back at once.
+        std::vector<std::pair<SmartTile*, TileType>> unpaid;
+        if (PlayerController::instance)
+            for (const Vector3Int c : PlayerController::instance->UnpaidBuildingCells())
+                if (SmartTile* cell = field->GetTile(c)) {
+                    unpaid.emplace_back(cell, cell->type);
+                    cell->type = TileType::Sand;
+                }
+        s.tilesData = field->GetTilesData();
+        for (auto& [cell, type] : unpaid) cell->type = type;
+    }
+    if (BuildingShopPanel::instance) s.buildingPrice = BuildingShopPanel::instance->GetBuildingPrice();
     if (SeedShopScript* shop = SeedShopScript::instance) {
         s.seedShopButtonData = shop->GetButtonsData();
         s.seedShopChangeButton = shop->ChangeButtonShown();

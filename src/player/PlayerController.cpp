@@ -1,10 +1,13 @@
 #include "player/PlayerController.h"
 
 #include "calendar/TimeManager.h"
+#include "catalogue/CatalogueTables.h"
+#include "economy/BuildingShopPanel.h"
 #include "economy/InventoryManager.h"
 #include "field/SmartTilemap.h"
 #include "modes/GameModeManager.h"
 #include "persistence/SaveLoadManager.h"
+#include "platform/Widgets.h"
 #include "tiles/CellInfo.h"
 #include "tiles/SmartTile.h"
 #include "ui/AudioManager.h"
@@ -21,8 +24,12 @@ void PlayerController::OnDestroy() { Unregister(this); }
 void PlayerController::Init() {
     UIScript = UIScript::instance;
     SmartTilemap = SmartTilemap::instance;
+    BuildingShopPanel = BuildingShopPanel::instance;
+    BuildingPanel = UIScript ? UIScript->BuildingPanel : nullptr;
+    BuildingTilemap = SmartTilemap ? SmartTilemap->BuildingTilemap : nullptr;
     ChangeTool(0);
     isBuilding = false;
+    oldBuilddingscoord = kNoBuilding;
 }
 
 void PlayerController::ChangeTool(int index) {
@@ -38,6 +45,7 @@ void PlayerController::Update(float) {
         const bool handEndsDay =
             !GameModeManager::instance || GameModeManager::instance->GameMode != GameMode::RealTime;
         if (input.GetKeyDown(Key::Enter) || (handEndsDay && input.GetKeyDown(Key::Space))) RefuseWhileBusy();
+        UpdatePreview();
         return;
     }
     if (UIScript) UIScript->pointerHitTesting = true;
@@ -54,6 +62,7 @@ void PlayerController::Update(float) {
     // The keyboard's click on the cursor cell: Enter the hand tool, Shift
     // and Enter the scythe, as the right button does.
     if (input.GetKeyDown(Key::Enter)) input.shift ? RightClick() : Click();
+    UpdatePreview();
 }
 
 void PlayerController::RefuseWhileBusy() {
@@ -94,8 +103,10 @@ void PlayerController::RestoreEnergy(int amount) {
 }
 
 void PlayerController::Click() {
-    // Placing and moving buildings takes the click in building mode.
-    if (isBuilding) return;
+    if (isBuilding) {
+        BuildingClick();
+        return;
+    }
     if (canInteract)
         StartRoutine(ClickRoutine());
     else
@@ -103,7 +114,10 @@ void PlayerController::Click() {
 }
 
 void PlayerController::RightClick() {
-    if (isBuilding) return;
+    if (isBuilding) {
+        BuildingRightClick();
+        return;
+    }
     if (canInteract)
         StartRoutine(RightClickRoutine());
     else

@@ -1,10 +1,14 @@
 #include "scenes/PlayScene.h"
 
+#include <map>
+#include <string>
+
 #include "calendar/TimeManager.h"
 #include "calendar/TimePanel.h"
 #include "catalogue/CatalogueData.h"
 #include "catalogue/CatalogueTables.h"
 #include "catalogue/TilesTable.h"
+#include "economy/BuildingShopPanel.h"
 #include "economy/InventoryManager.h"
 #include "economy/SeedShopScript.h"
 #include "economy/ToolShopPanel.h"
@@ -21,6 +25,7 @@
 #include "persistence/SettingsManager.h"
 #include "persistence/SettingsPanel.h"
 #include "platform/Widgets.h"
+#include "player/BuildingModeView.h"
 #include "player/ClickableObject.h"
 #include "player/PlayerController.h"
 #include "scenes/MenuScene.h"
@@ -191,6 +196,36 @@ void BuildRunServices(Engine& engine, Scene& scene, const std::string& audioFile
     }
 }
 
+namespace {
+
+// The food market (a centred sheet over the field) and the panel of
+// building mode.
+void AddFoodMarket(SceneObject& hud, Widget& canvasRoot, HudView& hudView, const PlaySceneData& data) {
+    ILog& log = hud.engine().log();
+    Panel& sheet = canvasRoot.Add<Panel>("BuildingShopPanel");
+    sheet.style = Panel::Style::Sheet;
+    sheet.anchor = Anchor::Center;
+    sheet.size = {1040, 550};
+    sheet.shown = false;
+    auto& market = hud.CreateChild("BuildingShop").AddComponent<BuildingShopPanel>(&sheet);
+    market.buildingPriceProgression.assign(data.buildingPriceProgression.begin(), data.buildingPriceProgression.end());
+    market.cropPrice = data.cropPrice;
+    market.toolPrice = data.toolPrice;
+    market.BuildingPanelButton = hudView.buildingModeButton;
+    if (BuildingsTable::instance && data.mode.GameMode != GameMode::Training) {
+        std::size_t onSale = 0;
+        for (const BuildingSO& b : BuildingsTable::instance->Buildings) onSale += !b.IsFakeBuilding;
+        if (market.buildingPriceProgression.size() < onSale)
+            log.Warning(data.name +
+                        ": market.buildingPriceProgression: " + std::to_string(market.buildingPriceProgression.size()) +
+                        " prices for " + std::to_string(onSale) + " buildings on sale; the last price is asked again");
+    }
+
+    hud.AddComponent<BuildingModeView>(&canvasRoot);
+}
+
+}  // namespace
+
 void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, const std::filesystem::path& root) {
     if (!LoadCatalogue(scene.CreateObject("Catalogue"), data, root)) {
         BuildRefusedScene(engine, scene, root, "the catalogue");
@@ -278,6 +313,7 @@ void BuildPlayScene(Engine& engine, Scene& scene, const PlaySceneData& data, con
         UIScript::instance->CroponomButton = hudView.croponomButton;
     }
     if (hudView.croponomButton) hudView.croponomButton->label = croponom.texts.hudButton;
+    AddFoodMarket(hud, canvas.root, hudView, data);
 
     SceneObject& managers = scene.CreateObject("Managers");
     auto& player = managers.AddComponent<PlayerController>();

@@ -58,6 +58,17 @@ public:
         }
         return v;
     }
+    void IntList(const char* key, std::vector<int>& out) {
+        const json* v = Get(key);
+        if (!v) return;
+        if (!v->is_array()) return Bad(key, "expected an array of integers");
+        std::vector<int> list;
+        for (const json& e : *v) {
+            if (!e.is_number_integer()) return Bad(key, "expected an array of integers");
+            list.push_back(e.get<int>());
+        }
+        out = std::move(list);
+    }
     const json* Object(const char* key) {
         const json* v = Get(key);
         if (v && !v->is_object()) {
@@ -145,6 +156,23 @@ std::optional<PlaySceneData> LoadPlaySceneData(const std::filesystem::path& file
         r.Int("toolChangeCost", d.toolChangeCost);
         r.ReportUnknown();
     }
+    if (const json* market = top.Object("market")) {
+        ObjectReader r(*market, "market", rep);
+        r.IntList("buildingPriceProgression", d.buildingPriceProgression);
+        r.Int("cropPrice", d.cropPrice);
+        r.Int("toolPrice", d.toolPrice);
+        r.ReportUnknown();
+        // A price of 0 would read as moving a building already owned, and
+        // nothing would be bought.
+        for (int price : d.buildingPriceProgression)
+            if (price <= 0) {
+                rep.Problem("market.buildingPriceProgression", "every price must be above 0");
+                break;
+            }
+        if (d.cropPrice < 0) rep.Problem("market.cropPrice", "must not be below 0");
+        if (d.toolPrice < 0) rep.Problem("market.toolPrice", "must not be below 0");
+    }
+
     top.Text("audio", d.audioFile);
     top.Text("tutorial", d.tutorialFile);
     top.Text("encyclopedia", d.encyclopediaFile);

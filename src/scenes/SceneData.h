@@ -38,6 +38,11 @@ struct PlaySceneData {
     int startCoins = 5;
     int seedChangeCost = 5;  // coins for the seed shop's paid draw
     int toolChangeCost = 5;  // coins for the tool shop's paid draw
+    // The food market, in harvested crops: the k-th building bought costs
+    // entry k; unlocking a rare crop or a rare tool costs one flat price.
+    std::vector<int> buildingPriceProgression{60, 120, 180, 250, 320};
+    int cropPrice = 100;
+    int toolPrice = 80;
     std::string audioFile = "audio.json";
     // The tutorial's steps and results panel; empty outside training.
     std::string tutorialFile;

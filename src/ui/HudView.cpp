@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "catalogue/CatalogueTables.h"
+#include "economy/BuildingShopPanel.h"
 #include "economy/InventoryManager.h"
 #include "economy/SeedShopScript.h"
 #include "economy/ToolShopPanel.h"
@@ -87,6 +88,7 @@ void HudView::Build() {
     BuildTopBar();
     BuildToolBar();
     BuildSideButtons();
+    BuildMarketButtons(*sideButtons);
     BuildDialogs();
 }
 
@@ -309,6 +311,7 @@ void HudView::CloseOthers(const Widget* keep) {
     if (UIScript* ui = UIScript::instance; ui && ui->hud.backpackOpen && keep != backpackPanel) ui->OpenCloseBackpack();
     if (SeedShopScript* s = SeedShopScript::instance; s && s->IsOpen() && s->panel != keep) s->Close();
     if (ToolShopPanel* s = ToolShopPanel::instance; s && s->IsOpen() && s->panel != keep) s->Close();
+    if (BuildingShopPanel* s = BuildingShopPanel::instance; s && s->IsOpen() && s->panel != keep) s->Close();
     if (calendarPanel->shown && keep != calendarPanel) OpenCloseCalendar();
     if (keep != timeHintPanel) timeHintPanel->shown = false;
 }
@@ -654,6 +657,59 @@ void HudView::Update(float dt) {
     SyncToast();
     SyncCellCard();
     SyncFalling(dt);
+    SyncBuildingMode();
+}
+
+// ---- the food market and building mode ----
+
+void HudView::BuildMarketButtons(Widget& side) {
+    marketButton = &AddButton(side, "BuildingShopButton", "Рынок");
+    marketButton->size = {data_.sideButtonWidth, data_.sideButtonHeight};
+    marketButton->hint = "Рынок открыт в первый день месяца: постройки, редкие семена и инструменты за урожай.";
+    marketButton->AddListener([this] {
+        BuildingShopPanel* s = BuildingShopPanel::instance;
+        if (!s) return;
+        if (s->IsOpen()) return s->Close();
+        if (s->Usable()) CloseOthers(s->panel);
+        s->Open();
+    });
+    // The market shows the button itself once a building is bought; the
+    // holder only takes it out of view during building mode.
+    buildingModeHolder_ = &side.Add<Panel>("BuildingPanelButtonHolder");
+    buildingModeHolder_->size = {data_.sideButtonWidth, 0};
+    buildingModeButton = &AddButton(*buildingModeHolder_, "BuildingPanelButton", "Стройка");
+    buildingModeButton->size = {data_.sideButtonWidth, data_.sideButtonHeight};
+    buildingModeButton->hint = "Переставить купленные постройки.";
+    buildingModeButton->shown = false;
+    buildingModeButton->AddListener([] {
+        if (PlayerController::instance && PlayerController::canInteract)
+            PlayerController::instance->StartStopBuilding();
+    });
+}
+
+void HudView::SyncBuildingMode() {
+    UIScript* ui = UIScript::instance;
+    const HudState& hud = ui->hud;
+    // Building mode keeps only the field and the building panel in view.
+    const bool on = hud.buildingMode;
+    Set(marketButton->shown, ui->BuildingsShopShown() && !on);
+    Set(buildingModeHolder_->shown, !on);
+    Set(fastPanel->shown, !on);
+    for (Button* b : {backpackButton, seedShopButton, toolShopButton, croponomButton})
+        if (b) Set(b->shown, !on);
+    Set(batteryText->shown, !on);
+    Set(chargesPanel->shown, !on);
+    if (!on) return;
+    // The carried building's preview says enough; the card would describe
+    // the ground under it.
+    if (PlayerController::instance && PlayerController::instance->IsCarrying()) {
+        Set(cellCard->shown, false);
+        shown_.cardShown = false;
+    }
+    if (calendarPanel->shown) OpenCloseCalendar();
+    if (hud.backpackOpen) ui->OpenCloseBackpack();
+    if (SeedShopScript::instance) SeedShopScript::instance->Close();
+    if (ToolShopPanel::instance) ToolShopPanel::instance->Close();
 }
 
 }  // namespace sotka

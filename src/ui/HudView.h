@@ -83,6 +83,10 @@ public:
     // that a day-end walk does not rebuild the HUD every frame.
     int widgetWrites = 0;
 
+    // The food market and building mode (kept apart for an easy merge).
+    Button* marketButton = nullptr;
+    Button* buildingModeButton = nullptr;
+
     void OpenCloseCalendar();
     // Writes the tool slots again in the next update, after something else
     // (the tutorial's highlight) has drawn on them.
@@ -143,6 +147,9 @@ private:
     } shown_;
     int monthsSeen_ = 0;
     std::vector<std::pair<CropsType, int>> shownSeeds_;
+    void BuildMarketButtons(Widget& side);
+    void SyncBuildingMode();
+    Panel* buildingModeHolder_ = nullptr;
     bool backpackBuilt_ = false;
     // The month summary's vegetables, falling: widget and speed in pixels
     // per second; a vegetable that reached the floor of Walls stops.

@@ -4,6 +4,7 @@
 
 #include "calendar/TimePanel.h"
 #include "catalogue/CatalogueTables.h"
+#include "economy/BuildingShopPanel.h"
 #include "economy/InventoryManager.h"
 #include "economy/SeedShopScript.h"
 #include "economy/ToolShopPanel.h"
@@ -92,6 +93,14 @@ void UIScript::ClosePanel() {
         if (auto* view = gameObject().GetComponent<HudView>()) view->OpenCloseCalendar();
         return;
     }
+    if (BuildingShopPanel* market = BuildingShopPanel::instance; market && market->IsOpen()) {
+        // The confirmation page first, then the market itself.
+        if (market->ConfirmShown())
+            market->ConfirmPage->shown = false;
+        else
+            market->Close();
+        return;
+    }
     if (ToolShopPanel::instance && ToolShopPanel::instance->IsOpen()) {
         ToolShopPanel::instance->Close();
         return;
@@ -113,6 +122,12 @@ void UIScript::OpenBuildingsShop() { hud.buildingShopShown = true; }
 void UIScript::CloseBuildingsShop() {
     if (GameModeManager::instance && GameModeManager::instance->IsBuildingsShopAlwaysOpen) return;
     hud.buildingShopShown = false;
+}
+
+bool UIScript::BuildingsShopShown() const {
+    const GameModeManager* mode = GameModeManager::instance;
+    if (mode && mode->GameMode == GameMode::Training) return false;
+    return hud.buildingShopShown || (mode && mode->IsBuildingsShopAlwaysOpen);
 }
 
 void UIScript::OpenMarketPlace() {

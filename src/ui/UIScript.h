@@ -18,6 +18,7 @@ namespace sotka {
 
 class Encyclopedia;
 class Button;
+class Widget;
 
 struct HudState {
     // Battery: charge images shown, and the blink of an empty battery.
@@ -47,6 +48,9 @@ struct HudState {
     std::string toast;
     float toastLeft = 0;
     int toastSerial = 0;
+    // Building mode hides the calendar, the shops, the tool slots, the
+    // backpack and the battery.
+    bool buildingMode = false;
 };
 
 // Its `pointerHitTesting` (from PointerHitGate) is the hit-testing of the
@@ -61,6 +65,8 @@ public:
     // scene's authoring, owned by the scene.
     Encyclopedia* CroponomPanel = nullptr;
     Button* CroponomButton = nullptr;
+    // The panel shown during building mode; set by the authoring.
+    Widget* BuildingPanel = nullptr;
 
     // Seconds a toast stays up.
     static constexpr float kToastSeconds = 2.5f;
@@ -83,6 +89,9 @@ public:
     void OpenCroponom();
     void OpenBuildingsShop();
     void CloseBuildingsShop();
+    // Whether the building shop's button is in view: opened for the day, or
+    // always under the test switch; never in training, which has no market.
+    bool BuildingsShopShown() const;
     void OpenMarketPlace();
     void CloseMarketPlace();
 

@@ -372,6 +372,56 @@ TEST(ScenarioTest, BackupsListAndRestoreByDate) {
     EXPECT_EQ(nlohmann::ordered_json::parse(lines[1])["coins"], 40);
 }
 
+TEST(ScenarioTest, TheMarketBuildsAndARestartDropsAnUnpaidSprinkler) {
+    const Result r = Play(
+        "switch IsBuildingsShopAlwaysOpen on\n"
+        "field new\n"
+        "set 2 0 Weed\n"
+        "allcrops 400\n"
+        "market crop Peanut\n"
+        "market building Biogen\n"
+        "build 0 9\n"  // the rocks refuse it
+        "build 0 0\n"
+        "day\n"
+        "buildmode\n"
+        "build 0 1\n"  // picks it up by a part
+        "build 0 -2\n"
+        "cancel\n"
+        "set 0 -2 Biogen_empty\n"
+        "set 2 -2 Weed\n"
+        "energy 3\n"
+        "click 0 -1\n"  // the biogen eats the weed on its right
+        "market building Sprinkler\n"
+        "build 3 3\n"
+        "dump\n"
+        "day\n"  // a save while the target is carried
+        "reload\n"
+        "dump\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 2u);
+    const auto before = nlohmann::ordered_json::parse(lines[0]);
+    EXPECT_EQ(before["cells"]["0,0"], "Sand");
+    EXPECT_EQ(before["cells"]["0,-2"], "Biogen_empty");
+    EXPECT_EQ(before["cells"]["2,-2"], "Soil");
+    EXPECT_EQ(before["energy"], 4);
+    EXPECT_EQ(before["cells"]["3,3"], "Sprinkler_Construction");
+    EXPECT_EQ(before["buildingMode"]["carrying"], "Sprinkler_target");
+    EXPECT_EQ(before["buildingMode"]["fromShop"], true);
+    EXPECT_EQ(before["allCrops"], 400 - 100 - 60);  // the peanut and the first building
+    EXPECT_EQ(before["buildingPrice"], 1);
+    EXPECT_EQ(before["bought"]["crops"], nlohmann::ordered_json::array({"Peanut"}));
+    EXPECT_EQ(before["bought"]["buildings"], nlohmann::ordered_json::array({"Biogen"}));
+
+    const auto after = nlohmann::ordered_json::parse(lines[1]);
+    for (const char* cell : {"3,3", "2,4", "3,4", "4,3"}) EXPECT_EQ(after["cells"][cell], "Sand") << cell;
+    EXPECT_EQ(after["cells"]["0,-2"], "Biogen_empty");
+    EXPECT_EQ(after["buildingMode"]["on"], false);
+    EXPECT_EQ(after["allCrops"], 240);
+    EXPECT_EQ(after["buildingPrice"], 1);
+    EXPECT_EQ(after["bought"]["buildings"], nlohmann::ordered_json::array({"Biogen"}));
+}
+
 TEST(ScenarioTest, TheExecutableRunsAScriptFile) {
     const char* bin = SOTKA_BIN;
     const auto file = std::filesystem::temp_directory_path() / "sotka-scenario-test.txt";

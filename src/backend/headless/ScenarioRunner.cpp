@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "calendar/TimeManager.h"
+#include "economy/BuildingShopPanel.h"
 #include "economy/InventoryManager.h"
 #include "economy/SeedShopScript.h"
 #include "economy/ToolShopPanel.h"
@@ -306,6 +307,38 @@ ScenarioRunner::ScenarioRunner(std::filesystem::path gameData, std::ostream& out
         }
         RunUntilSettled();
     });
+    // The food market and building mode.
+    Register("market", 2, [this](const Args& a) {
+        auto& market = Need(BuildingShopPanel::instance, "food market");
+        const bool wasOpen = market.IsOpen();
+        if (market.Open()) {
+            bool pressed = false;
+            if (a[1] == "crop")
+                pressed = market.PressOffer(ParseName<CropsType>(a[2], "crop"));
+            else if (a[1] == "tool")
+                pressed = market.PressOffer(ParseName<ToolType>(a[2], "tool"));
+            else if (a[1] == "building")
+                pressed = market.PressOffer(ParseName<BuildingType>(a[2], "building"));
+            else
+                throw ScenarioError("expected crop, tool or building: " + a[1]);
+            if (pressed) market.PressConfirm();
+            if (!wasOpen) market.Close();
+        }
+        RunUntilSettled();
+    });
+    Register("build", 2, [click](const Args& a) { click(a, PointerButton::Left); });
+    Register("cancel", 0, [this](const Args&) {
+        engine_->input().ClickAt(engine_->input().PointerPosition(), PointerButton::Right);
+        engine_->Step(loop_->frameLength);
+        RunUntilSettled();
+    });
+    Register("buildmode", 0, [this](const Args&) {
+        auto& market = Need(BuildingShopPanel::instance, "food market");
+        if (market.BuildingPanelButton) market.BuildingPanelButton->Click();
+        RunUntilSettled();
+    });
+    Register("allcrops", 1,
+             [](const Args& a) { Need(InventoryManager::instance, "inventory").AllCropsCollected = ParseInt(a[1]); });
     Register("save", 0, [](const Args&) {
         if (!Need(SaveLoadManager::instance, "save manager").SaveGame()) throw ScenarioError("the game was not saved");
     });
@@ -523,6 +556,28 @@ void ScenarioRunner::Dump() {
     j["leaderboard"] = std::move(board);
     if (current_) j["online"] = OnlineDump();
 
+    if (BuildingShopPanel* market = BuildingShopPanel::instance) j["buildingPrice"] = market->GetBuildingPrice();
+    if (InventoryManager* inv = InventoryManager::instance) {
+        auto names = [](const std::map<int, bool>& flags, auto enumTag) {
+            nlohmann::ordered_json list = nlohmann::ordered_json::array();
+            for (const auto& [key, bought] : flags)
+                if (bought) list.push_back(NameOrNumber(static_cast<decltype(enumTag)>(key)));
+            return list;
+        };
+        nlohmann::ordered_json bought;
+        bought["crops"] = names(inv->isCropsBoughtD, CropsType{});
+        bought["tools"] = names(inv->isToolsBoughtD, ToolType{});
+        bought["buildings"] = names(inv->isBuildingsBoughtD, BuildingType{});
+        j["bought"] = std::move(bought);
+    }
+    if (PlayerController* p = PlayerController::instance) {
+        nlohmann::ordered_json mode;
+        mode["on"] = p->isBuilding;
+        mode["carrying"] = p->IsCarrying() ? nlohmann::ordered_json(NameOrNumber(p->currentBuilding))
+                                           : nlohmann::ordered_json(nullptr);
+        mode["fromShop"] = p->IsCarrying() && p->FromShop;
+        j["buildingMode"] = std::move(mode);
+    }
     if (field) {
         nlohmann::ordered_json inactive = nlohmann::ordered_json::array();
         for (const auto& e : field->tiles)
