@@ -64,8 +64,11 @@ void UiController::Layout(Engine& engine, Vec2 window, float scale, double now) 
             focused_ = input;
         }
     UpdateHover();
+    // The overlays sit on top of the canvases: the whole tree is laid out
+    // again only on a frame that shows one (or has just hidden one).
+    const bool hadOverlay = popup_.shown || card_.shown;
     RebuildOverlays();
-    Relayout();
+    if (hadOverlay || popup_.shown || card_.shown || stale_) Relayout();
 }
 
 const UiLayout& UiController::layout() {

@@ -204,12 +204,6 @@ void HudView::BuildSideButtons() {
         CloseOthers(nullptr);
         UIScript::instance->OpenCroponom();
     });
-    leaderboardButton = &sideButton("LeaderboardButton", data_.records, data_.recordsHint);
-    leaderboardButton->AddListener([this] {
-        if (!GPSManager::instance) return;
-        CloseOthers(nullptr);
-        GPSManager::instance->ShowLeaderBoard();
-    });
 }
 
 void HudView::BuildDialogs() {
